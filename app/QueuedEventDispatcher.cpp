@@ -4,6 +4,8 @@
 #include "app/QueuedEventDispatcher.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 namespace
 {
 ::Display* frameworkDisplay()
@@ -14,33 +16,30 @@ namespace
 }   // namespace
 
 /** The flush comes first: sending the buffer also reads what the socket holds into the input
-    queue, and events taken in after the look would wait there for the next frame. The server
-    echoes an empty client message back to the peer's window, which makes the socket readable,
-    and the framework then dispatches every queued event before it (it ignores the echo itself). */
-void QueuedEventDispatcher::keepConnectionMoving (juce::ComponentPeer& peer)
+    queue, and events taken in after the look would wait there for the next frame. Events that
+    wait go to the framework's own reader of the connection at once, from here: the socket is
+    quiet, so the message loop would not call it, and any wake-up asked of the server (an event
+    echoed back) could itself be read into the queue by the flush that sends it. */
+void QueuedEventDispatcher::keepConnectionMoving()
 {
     auto* display = frameworkDisplay();
     if (display == nullptr)
         return;
 
     auto* x = juce::X11Symbols::getInstance();
-    const auto window = (::Window) peer.getNativeHandle();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-
-    x->xFlush (display);
-    if (x->xEventsQueued (display, QueuedAlready) > 0)
+    bool eventsWait = false;
     {
-        XEvent echo {};
-        echo.xclient.type = ClientMessage;
-        echo.xclient.window = window;
-        echo.xclient.message_type = None;
-        echo.xclient.format = 32;
-        x->xSendEvent (display, window, False, NoEventMask, &echo);
+        juce::XWindowSystemUtilities::ScopedXLock lock;
         x->xFlush (display);
+        eventsWait = x->xEventsQueued (display, QueuedAlready) > 0;
     }
+
+    // The reader takes the lock itself, for each event it takes out.
+    if (eventsWait)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
 }
 #else
-void QueuedEventDispatcher::keepConnectionMoving (juce::ComponentPeer&)
+void QueuedEventDispatcher::keepConnectionMoving()
 {
 }
 #endif
@@ -71,5 +70,5 @@ void QueuedEventDispatcher::onVBlank()
 void QueuedEventDispatcher::handleAsyncUpdate()
 {
     if (window != nullptr && window->getPeer() == peer && peer != nullptr)
-        keepConnectionMoving (*peer);
+        keepConnectionMoving();
 }

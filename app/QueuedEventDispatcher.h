@@ -16,9 +16,9 @@
     Attached to the main window, this object sends the buffer after every frame the window's
     peer ticks anyway (the framework drives each window's repaints from a frame timer that runs
     all the time), so every change is on the screen once its frame is drawn, and it adds no
-    wake-up of its own. Finding events waiting in the input queue, it has the server echo an
-    empty message back, so that the framework's own reader finds the socket readable and
-    dispatches them from the message loop. Elsewhere than on X11 it does nothing. */
+    wake-up of its own. Finding events waiting in the input queue, it calls the framework's own
+    reader of the connection, which dispatches them as if the socket had woken the message loop.
+    Elsewhere than on X11 it does nothing. */
 class QueuedEventDispatcher : private juce::ComponentPeer::VBlankListener,
                               private juce::AsyncUpdater
 {
@@ -27,9 +27,9 @@ public:
     explicit QueuedEventDispatcher (juce::Component& window);
     ~QueuedEventDispatcher() override;
 
-    /** What the dispatcher does after each frame of `peer`'s window: sends the output buffer,
-        then has the server echo a message when events wait in the input queue. */
-    static void keepConnectionMoving (juce::ComponentPeer& peer);
+    /** What the dispatcher does after each frame of its window: sends the output buffer, then
+        hands the events that wait in the input queue to the framework's reader. */
+    static void keepConnectionMoving();
 
 private:
     void onVBlank() override;

@@ -94,25 +94,11 @@ TEST (QueuedEventDispatcher, LooksAtTheQueueAfterTheFlushHasFilledIt)
     pollfd socket { x->xConnectionNumber (frameworkDisplay()), POLLIN, 0 };
     ASSERT_EQ (::poll (&socket, 1, 5000), 1) << "the close request did not reach the socket";
 
-    // One round, with no frames to run more: its flush reads the request into the queue, so
-    // only a look after the flush sees that the framework must be woken.
-    QueuedEventDispatcher::keepConnectionMoving (*window.getPeer());
+    // One round, with no frames to run more and no message loop: its flush reads the request
+    // into the queue, so only a look after the flush sees that it waits, and only a hand-over
+    // from the round itself gets it handled with the socket quiet.
+    QueuedEventDispatcher::keepConnectionMoving();
 
-    // What the server sent since is read in behind the waiting events, and taken out here in
-    // order: the request, then an echo for it.
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* display = frameworkDisplay();
-    const int waiting = x->xEventsQueued (display, QueuedAlready);
-    x->xSync (display, False);
-    int requestAt = -1, echoAt = -1;
-    for (int i = 0, queued = x->xEventsQueued (display, QueuedAlready); i < queued; ++i)
-    {
-        XEvent event {};
-        x->xNextEvent (display, &event);
-        if (event.type == ClientMessage && event.xclient.window == handleOf (window))
-            (event.xclient.message_type == None ? echoAt : requestAt) = i;
-    }
-    EXPECT_TRUE (requestAt >= 0 && requestAt < waiting) << "the round's flush left the close request on the socket";
-    EXPECT_GE (echoAt, waiting) << "the close request waits in the queue with nothing to wake the framework";
+    EXPECT_EQ (window.closeRequests, 1) << "the close request waits in the queue with nothing to wake the framework";
 }
 #endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 
 namespace orvane::test
@@ -79,6 +80,21 @@ TemporaryFolder::~TemporaryFolder()
 }
 }   // namespace orvane::test
 
+namespace
+{
+/** X errors ignored, as the application ignores them: the framework installs its handler only in
+    a standalone application, and Xlib's own ends the process on a request for a window that has
+    just gone, which boxes opened and closed in quick turns make likely. */
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    if (auto* xlib = dlopen ("libX11.so.6", RTLD_NOW))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (xlib, "XSetErrorHandler")))
+            setHandler ([] (void*, void*)
+                        { return 0; });
+}
+}   // namespace
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -88,6 +104,7 @@ int main (int argc, char** argv)
     if (mkdtemp (homeTemplate) != nullptr)
         setenv ("HOME", homeTemplate, 1);
 
+    ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI framework;
     const int result = RUN_ALL_TESTS();
     juce::File (homeTemplate).deleteRecursively();

@@ -186,7 +186,6 @@ public:
             if (id == "new" || std::find (order.begin(), order.end(), id) != order.end())
                 continue;
             order.push_back (id);
-            ++opened;
         }
         std::vector<Open> result;
         for (auto it = order.begin(); it != order.end();)
@@ -218,14 +217,10 @@ public:
         temp.moveFileTo (dir.getChildFile ("reply." + dialog.id));
     }
 
-    /** How many dialogs have been seen to open so far. */
-    int openedSoFar() const { return opened; }
-
 private:
     juce::File dir;
     std::vector<juce::String> order;
     juce::StringArray answered;
-    int opened = 0;
 };
 
 //==============================================================================
@@ -659,15 +654,22 @@ private:
         return "at rest, CONNECT " + std::string (toggle ? "on" : "off") + ", indicator " + (lit ? "on" : "off") + ", connected " + (isConnected ? "true" : "false");
     }
 
-    /** A click that slipped under a box (its press came before the box) must open no file
-        dialog while that box is open: the box holds the panel. */
+    /** No file dialog opens while a box is open: the box holds the panel (a click that slipped
+        under it, its press before the box, must not reach a dialog). A box that opens while a
+        dialog waits is the course: it comes above the dialog's block in the modal stack, whose
+        top is index 0. The block is the one modal component that has no window of its own. */
     void checkNoDialogUnderBox()
     {
-        if (boxAtSlip == nullptr)
-            return;
-        openDialogs();
-        if (dialogs.openedSoFar() > dialogsAtSlip)
-            failNow ("no-dialog-under-box", "a file dialog opened under the box \"" + textOf (*boxAtSlip).trim().toStdString() + "\"");
+        auto* modal = juce::ModalComponentManager::getInstance();
+        bool dialogAbove = false;
+        for (int i = 0; i < modal->getNumModalComponents(); ++i)
+        {
+            auto* component = modal->getModalComponent (i);
+            if (component != nullptr && ! component->isOnDesktop())
+                dialogAbove = true;
+            else if (auto* box = dynamic_cast<CustomAlertWindow*> (component); box != nullptr && dialogAbove)
+                failNow ("no-dialog-under-box", "a file dialog opened under the box \"" + textOf (*box).trim().toStdString() + "\"");
+        }
     }
 
     //==========================================================================
@@ -942,9 +944,6 @@ private:
         button. */
     void slippedClick (int which)
     {
-        boxAtSlip = openBox();
-        openDialogs();
-        dialogsAtSlip = dialogs.openedSoFar();
         juce::Button* buttons[] = { &Access::openButton (*editor), &Access::saveButton (*editor), &Access::tonewheelButton (*editor) };
         if (juce::isPositiveAndBelow (which, 3))
             buttons[which]->triggerClick();
@@ -1152,8 +1151,7 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::vector<Dialogs::Open> dialogsSeen;
     double dialogsSeenAt = 0;
-    juce::Component::SafePointer<CustomAlertWindow> settlePressed, boxAtSlip;
-    int dialogsAtSlip = 0;
+    juce::Component::SafePointer<CustomAlertWindow> settlePressed;
     double settlePressedAt = 0;
     std::mutex alarmLock;
     std::condition_variable alarmWake;

@@ -44,9 +44,13 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
             break;
 
         case Kind::operationComplete:
+            // Every request sets what it waits for before it goes out, so one that comes while
+            // nothing waits answers nothing, now or later: posted, it would be handled after an
+            // identity reply that comes next had set step 1, and pass for that step's answer.
             // Tagged with the search whose input delivers it: CONNECT advances the search only
             // once the old input is gone, so an answer to an older search's step keeps its tag.
-            post (InternalMessage::operationComplete, (int32_t) searchGeneration.load());
+            if (pendingOperation.load() != noOperation)
+                post (InternalMessage::operationComplete, (int32_t) searchGeneration.load());
             break;
 
         case Kind::identityReply:

@@ -352,6 +352,42 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     EXPECT_FALSE (rig.editor->isConnected()) << "connected without the organ's first dump";
 }
 
+// An operation-complete that comes while nothing waits for one (a late answer on the ports
+// that a given-up download left open) and is still queued when the next identity reply sets
+// step 1 must not pass for that step's answer: the download would end before the organ's
+// third dump.
+TEST (EventOrder, AnAnswerThatCameWhileNothingWaitedMovesNoStep)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.faults.identityAnswers = 0;
+    options.faults.setDelay (emulator::Answer::dumpStep1, emulator::never);
+    rig.startOrgan (options);
+    rig.startEditor();
+    rig.clickConnect();
+    ASSERT_TRUE (rig.organ->waitUntil ([&]
+                                       { return ! rig.pingsReceived().empty(); },
+                                       (int) scaled (4000)));
+    const auto pending = [&]
+    { return rig.editor->getPendingOperation(); };
+    ASSERT_EQ (pending(), noOperation);
+
+    rig.organ->sendRaw (operationComplete);
+    rig.organ->sendRaw (identityReply);
+    ASSERT_TRUE (waitWithLoopStill ([&]
+                                    { return pending() == downloadStep1; },
+                                    5000));
+
+    bool drained = false;
+    juce::MessageManager::callAsync ([&]
+                                     { drained = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return drained; },
+                                      2000));
+    EXPECT_EQ (pending(), downloadStep1) << "the answer that came before the reply moved the download on";
+    EXPECT_FALSE (rig.editor->isConnected());
+}
+
 // A refused identity reply ends the link whole wherever it comes: the download that an earlier
 // reply of the same search started, or the reconnection after an upload (its end, or the
 // player's Cancel), which still shows the organ. As the refusal's box opens, the panel agrees

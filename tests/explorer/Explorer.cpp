@@ -484,6 +484,7 @@ private:
             return;
         --playerClicksOnConnect;
         lastConnectClick = now();
+        reconnectingWithoutTimeOut = false;
         connectOn = button->getToggleState();
     }
 
@@ -622,7 +623,10 @@ private:
     {
         const bool isConnected = editor->isConnected();
         if (isConnected && ! wasConnected)
+        {
             checkDownloadBeforeConnecting();
+            reconnectingWithoutTimeOut = false;
+        }
         wasConnected = isConnected;
 
         if (const auto disagreement = panelDisagreement(); ! disagreement.empty() && ! panelCheckPosted)
@@ -641,7 +645,9 @@ private:
     }
 
     /** At rest (nothing open, no link timer or operation), what of CONNECT's toggle, the
-        indicator and `connected` disagrees; empty when they agree or the link is not at rest. */
+        indicator and `connected` disagrees; empty when they agree or the link is not at rest.
+        A reconnection after the player's Cancel is under way until an answer or CONNECT: the
+        panel shows the link meanwhile. */
     std::string panelDisagreement()
     {
         if (! nothingOpen() || linkBusy())
@@ -650,6 +656,8 @@ private:
         const bool toggle = Access::connectButton (*editor).getToggleState();
         const bool lit = indicatorOn();
         if (toggle == isConnected && lit == isConnected)
+            return {};
+        if (reconnectingWithoutTimeOut && toggle && lit)
             return {};
         return "at rest, CONNECT " + std::string (toggle ? "on" : "off") + ", indicator " + (lit ? "on" : "off") + ", connected " + (isConnected ? "true" : "false");
     }
@@ -899,7 +907,7 @@ private:
         auto* button = buttons[index < 0 || index >= (int) buttons.size() ? buttons.size() - 1 : (size_t) index];
         answeredByPlayer (box);
         if (textOf (box) == transmittingTonewheelText)
-            cancelAllowed = true;
+            playerCancelsUpload();
         button->triggerClick();
     }
 
@@ -961,6 +969,14 @@ private:
                 Access::fireTimer (*e, timer); });
     }
 
+    /** The player's Cancel of the upload, or the close of its box: the reconnection that
+        follows has no time-out, so a silent organ leaves it under way for good. */
+    void playerCancelsUpload()
+    {
+        cancelAllowed = true;
+        reconnectingWithoutTimeOut = true;
+    }
+
     void windowSystem (const std::string& act)
     {
         auto* box = openBox();
@@ -972,8 +988,8 @@ private:
         {
             if (progress)
             {
+                playerCancelsUpload();
                 const std::lock_guard<std::mutex> guard (lock);
-                cancelAllowed = true;
                 mustCancel = transferOpen.load();
                 sentAfterClose = 0;
             }
@@ -1130,7 +1146,8 @@ private:
     // Message thread.
     std::vector<Box> boxes;
     int boxesOpened = 0;
-    bool tearingDown = false, settling = false, done = false, wasConnected = false, panelCheckPosted = false;
+    bool tearingDown = false, settling = false, done = false, wasConnected = false, panelCheckPosted = false,
+         reconnectingWithoutTimeOut = false;
     double stepDue = 0, settleDeadline = 0, menuDeadline = 0;
     int pendingMenuSlot = -1, quietTicks = 0;
     double lastConnectClick = 0;

@@ -434,6 +434,7 @@ private:
         const auto text = textOf (box);
         boxes.push_back ({ ++boxesOpened, text, &box });
         box.addComponentListener (this);
+        note ("box opened: " + text.trim().toStdString());
 
         if (text.contains (deletedText) && ! headerSent.load())
             failNow ("deleted-after-header", "\"The tonewheel has been deleted!\" with no header sent");
@@ -457,6 +458,8 @@ private:
     void componentBeingDeleted (juce::Component& component) override
     {
         auto* record = recordOf (&component);
+        if (record != nullptr)
+            note ("box gone: " + record->text.trim().toStdString());
         if (tearingDown || record == nullptr || record->answered)
             return;
         // Closed by code where the course has its reasons: the search box, the two transmit
@@ -544,6 +547,13 @@ private:
 
     /** The messages of the last second before `t` and all after it, with their times from `t`:
         what the editor sent, what the organ sent, and what the editor's input delivered. */
+    /** What the message thread did and saw, for the timeline of a finding. */
+    void note (std::string what)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        happenings.emplace_back (now(), std::move (what));
+    }
+
     std::string timelineAround (double t)
     {
         auto messages = timelineSince (t - 1000);
@@ -558,6 +568,12 @@ private:
                     messages.push_back (m);
                     lines.emplace_back (m.timeMs, "editor got: ");
                 }
+            for (const auto& [time, what] : happenings)
+                if (time >= t - 1000)
+                {
+                    messages.push_back ({ time, false, {} });
+                    lines.emplace_back (time, what);
+                }
         }
         std::vector<size_t> order (messages.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -566,8 +582,12 @@ private:
                           { return lines[a].first < lines[b].first; });
         std::ostringstream out;
         for (auto i : order)
-            out << "    " << (int) std::lround (messages[i].timeMs - t) << " ms " << lines[i].second
-                << emulator::describe (messages[i].bytes).toStdString() << "  " << test::hex (messages[i].bytes) << "\n";
+        {
+            out << "    " << (int) std::lround (messages[i].timeMs - t) << " ms " << lines[i].second;
+            if (! messages[i].bytes.empty())
+                out << emulator::describe (messages[i].bytes).toStdString() << "  " << test::hex (messages[i].bytes);
+            out << "\n";
+        }
         return out.str();
     }
 
@@ -626,8 +646,14 @@ private:
         {
             checkDownloadBeforeConnecting();
             reconnectingWithoutTimeOut = false;
+            std::string lastPanel;
         }
         wasConnected = isConnected;
+        if (auto panel = panelState(); panel != lastPanel)
+        {
+            note ("panel: " + panel);
+            lastPanel = std::move (panel);
+        }
 
         if (const auto disagreement = panelDisagreement(); ! disagreement.empty() && ! panelCheckPosted)
         {
@@ -640,7 +666,7 @@ private:
                     return;
                 panelCheckPosted = false;
                 if (const auto still = panelDisagreement(); ! still.empty())
-                    failNow ("panel-agrees", still); });
+                    failNow ("panel-agrees", still + "\n" + describeState() + "\n" + timelineAround (lastConnectClick)); });
         }
     }
 
@@ -738,6 +764,7 @@ private:
                     const std::lock_guard<std::mutex> guard (lock);
                     applied.push_back (*next);
                 }
+                note ("event " + format ({ *next }));
                 apply (*next);
                 if (now() >= stepDue)
                     postStep();
@@ -792,16 +819,23 @@ private:
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     }
 
-    std::string describeState()
+    std::string panelState()
     {
         std::ostringstream out;
-        out << "box " << (openBox() != nullptr ? "\"" + textOf (*openBox()).trim().toStdString() + "\"" : "none")
-            << ", modal " << juce::ModalComponentManager::getInstance()->getNumModalComponents()
-            << ", dialogs " << openDialogs().size() << ", pending " << (int) editor->getPendingOperation() << ", timers";
+        out << "CONNECT " << (Access::connectButton (*editor).getToggleState() ? "on" : "off") << ", indicator "
+            << (indicatorOn() ? "on" : "off") << ", connected " << (editor->isConnected() ? "true" : "false")
+            << ", pending " << (int) editor->getPendingOperation() << ", timers";
         for (int timer = 0; timer < 6; ++timer)
             if (Access::isTimerRunning (*editor, timer))
                 out << " " << timer;
         return out.str();
+    }
+
+    std::string describeState()
+    {
+        return "box " + (openBox() != nullptr ? "\"" + textOf (*openBox()).trim().toStdString() + "\"" : std::string ("none"))
+            + ", modal " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents())
+            + ", dialogs " + std::to_string (openDialogs().size()) + ", " + panelState();
     }
 
     //==========================================================================
@@ -1148,6 +1182,7 @@ private:
     int boxesOpened = 0;
     bool tearingDown = false, settling = false, done = false, wasConnected = false, panelCheckPosted = false,
          reconnectingWithoutTimeOut = false;
+    std::string lastPanel;
     double stepDue = 0, settleDeadline = 0, menuDeadline = 0;
     int pendingMenuSlot = -1, quietTicks = 0;
     double lastConnectClick = 0;
@@ -1159,7 +1194,8 @@ private:
     Events applied;
     Finding finding;
     std::vector<Stamped> timeline;
-    std::vector<Stamped> delivered;   // what the editor's inputs handed it
+    std::vector<Stamped> delivered;                           // what the editor's inputs handed it
+    std::vector<std::pair<double, std::string>> happenings;   // the message thread's, by `note`
     std::atomic<bool> closeRequested { false }, transferOpen { false }, headerSent { false }, cancelAllowed { false },
         mustCancel { false };
     int sentAfterClose = 0;

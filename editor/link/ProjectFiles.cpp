@@ -16,9 +16,10 @@ const juce::String transmittingText ("  Transmitting all parameters to the devic
 const juce::String notSavedText ("  The project file could not be saved.  ");
 
 #if JUCE_LINUX || JUCE_BSD
-/** Waits, for a second at most, until the window manager has mapped the window: what is drawn
-    into a window that is not viewable yet is lost. */
-void waitUntilViewable (::Display* display, ::Window window)
+/** Waits, for a second at most, until the window manager has mapped the window at the size it
+    was given: what is drawn into a window that is not viewable yet is lost, and what is drawn
+    before a resize that is still on its way is drawn again only from the message loop. */
+void waitUntilShownWhole (::Display* display, ::Window window, int width, int height)
 {
     auto* x = juce::X11Symbols::getInstance();
     const auto deadline = juce::Time::getMillisecondCounter() + 1000;
@@ -29,7 +30,8 @@ void waitUntilViewable (::Display* display, ::Window window)
             juce::XWindowSystemUtilities::ScopedXLock lock;
             x->xGetWindowAttributes (display, window, &attributes);
         }
-        if (attributes.map_state == IsViewable || juce::Time::getMillisecondCounter() > deadline)
+        const bool whole = attributes.map_state == IsViewable && attributes.width == width && attributes.height == height;
+        if (whole || juce::Time::getMillisecondCounter() > deadline)
             return;
         juce::Thread::sleep (5);
     }
@@ -47,8 +49,10 @@ void drawOnScreenNow (juce::Component& component)
 #if JUCE_LINUX || JUCE_BSD
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const auto window = (::Window) peer->getNativeHandle();
+    const auto scale = peer->getPlatformScaleFactor();
     if (display != nullptr)
-        waitUntilViewable (display, window);
+        waitUntilShownWhole (display, window, juce::roundToInt (component.getWidth() * scale),
+                             juce::roundToInt (component.getHeight() * scale));
 #endif
     component.repaint();
     peer->performAnyPendingRepaintsNow();

@@ -647,6 +647,7 @@ private:
             checkDownloadBeforeConnecting();
             reconnectingWithoutTimeOut = false;
             std::string lastPanel;
+            std::optional<std::pair<double, int>> disagreeingSince;   // since when, over how many ticks
         }
         wasConnected = isConnected;
         if (auto panel = panelState(); panel != lastPanel)
@@ -655,19 +656,28 @@ private:
             lastPanel = std::move (panel);
         }
 
-        if (const auto disagreement = panelDisagreement(); ! disagreement.empty() && ! panelCheckPosted)
-        {
-            // The MIDI thread stops the link's timers before the message thread hears why (a
-            // refused reply, say): the state counts once what was posted before it has run.
-            panelCheckPosted = true;
-            juce::MessageManager::callAsync ([this, stillHere = alive]
-                                             {
-                if (! *stillHere)
-                    return;
-                panelCheckPosted = false;
-                if (const auto still = panelDisagreement(); ! still.empty())
-                    failNow ("panel-agrees", still + "\n" + describeState() + "\n" + timelineAround (lastConnectClick)); });
-        }
+        // A disagreement counts once it has lasted, over timer ticks. The MIDI thread stops the
+        // link's timers before the message thread hears why (a refused reply, say); and a box
+        // whose loop has ended returns only once the batch of posted messages being dispatched
+        // is done (the framework hands out in one batch also what is posted meanwhile): the
+        // code after the box then puts the panel right.
+        if (panelDisagreement().empty())
+            disagreeingSince.reset();
+        else if (! disagreeingSince)
+            disagreeingSince = std::make_pair (now(), 0);
+    }
+
+    /** On each timer tick: a disagreement that has lasted is a finding. */
+    void checkLastingDisagreement()
+    {
+        if (! disagreeingSince)
+            return;
+        auto& [since, ticks] = *disagreeingSince;
+        if (++ticks < 20 || now() - since < 100)
+            return;
+        if (const auto still = panelDisagreement(); ! still.empty())
+            failNow ("panel-agrees", still + "\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+        disagreeingSince.reset();
     }
 
     /** At rest (nothing open, no link timer or operation), what of CONNECT's toggle, the
@@ -715,6 +725,7 @@ private:
 
     void timerCallback() override
     {
+        checkLastingDisagreement();
         if (done)
             finish();   // a click handled late may still open a dialog, a box or the menu
         else
@@ -800,7 +811,7 @@ private:
 
         if (nothingOpen() && ! linkBusy())
         {
-            if (++quietTicks >= 5)
+            if (++quietTicks >= 5 && ! disagreeingSince)   // a disagreement is seen out first
                 finish();
         }
         else
@@ -1180,9 +1191,10 @@ private:
     // Message thread.
     std::vector<Box> boxes;
     int boxesOpened = 0;
-    bool tearingDown = false, settling = false, done = false, wasConnected = false, panelCheckPosted = false,
+    bool tearingDown = false, settling = false, done = false, wasConnected = false,
          reconnectingWithoutTimeOut = false;
     std::string lastPanel;
+    std::optional<std::pair<double, int>> disagreeingSince;   // since when, over how many ticks
     double stepDue = 0, settleDeadline = 0, menuDeadline = 0;
     int pendingMenuSlot = -1, quietTicks = 0;
     double lastConnectClick = 0;

@@ -151,6 +151,7 @@ private:
     // Connection, identification and download (message thread)
     void connectButtonClicked();
     void searchStep();
+    bool walkToNextPair();
     void receiveTimeout();
     void watchdogTimeout();
     void cancelSearch();
@@ -396,6 +397,10 @@ private:
     // only the answers of the search whose reply started a download move it on.
     std::atomic<uint32_t> searchGeneration { 0 };
     std::atomic<uint32_t> answeredSearch { 0 };
+    // Held by a search step while it walks on to the next pair. An identity reply that the
+    // old input delivers meanwhile answers the pair being left: it is dropped, as it would be
+    // a moment later on the closed port, instead of starting a download on ports being changed.
+    juce::CriticalSection searchWalkLock;
     // The bulk send's transmit box: the bulk send closes it alone.
     juce::Component::SafePointer<CustomAlertWindow> bulkSendBox;
     // Held by the MIDI input thread for each handshake and by the message thread while it

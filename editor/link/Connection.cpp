@@ -111,9 +111,36 @@ void MainContentComponent::searchStep()
     // The framework may run a step that was already due when the MIDI thread stopped the
     // timer for an identity reply: walking on would leave the organ's ports mid-download. A
     // download that an earlier search left pending does not hold this search up.
-    if (connected.load() || answeredSearch.load() == searchGeneration.load())
+    const auto answered = [this]
+    { return connected.load() || answeredSearch.load() == searchGeneration.load(); };
+    if (answered())
         return;
 
+    bool pairOpened = false;
+    {
+        const juce::ScopedLock walk (searchWalkLock);
+        if (answered())   // accepted while this step waited for the lock
+            return;
+        pairOpened = walkToNextPair();
+    }
+
+    if (! pairOpened)
+    {
+        // A late reply on the ports left open may connect the organ behind this box; its
+        // download then closes the box (closeSearchBox), and CONNECT stays on.
+        showOkBox (deviceNotFoundText);
+        if (! connected.load())
+            switchButtonOff (connectButton);
+        return;
+    }
+
+    startLinkTimer (searchTimer);
+    sendToOrgan (orvane::protocol::identityRequestMessage());
+}
+
+// One step of the walk; false once every pair has been tried.
+bool MainContentComponent::walkToNextPair()
+{
     if (firstScan)
     {
         firstScan = false;
@@ -127,14 +154,7 @@ void MainContentComponent::searchStep()
         if (nextOutput)
         {
             if (--outIdx < 0)
-            {
-                // A late reply on the ports left open may connect the organ behind this box;
-                // its download then closes the box (closeSearchBox), and CONNECT stays on.
-                showOkBox (deviceNotFoundText);
-                if (! connected.load())
-                    switchButtonOff (connectButton);
-                return;
-            }
+                return false;
             if (! midiOutput.open (*midiPorts, outIdx))
                 continue;
             nextOutput = false;
@@ -147,11 +167,8 @@ void MainContentComponent::searchStep()
             continue;
         }
         if (openInput (inIdx))
-            break;
+            return true;
     }
-
-    startLinkTimer (searchTimer);
-    sendToOrgan (orvane::protocol::identityRequestMessage());
 }
 
 // Message thread, with no input open: the MIDI input thread, which alone starts a download,

@@ -29,6 +29,10 @@ void MainContentComponent::handleIdentityReply (const orvane::protocol::Identity
         return;
     }
 
+    const juce::ScopedTryLock walk (searchWalkLock);
+    if (! walk.isLocked())
+        return;   // a search step is leaving the pair that this reply answers
+
     stopTimer (searchTimer);
     answeredSearch = searchGeneration.load();
     projectImage.modelIndex = orvane::identity::modelIndexOf (reply);

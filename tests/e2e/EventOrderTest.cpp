@@ -9,6 +9,7 @@
 #include "organ/ProjectFile.h"
 
 #include <optional>
+#include <thread>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -89,6 +90,34 @@ public:
 private:
     std::unique_ptr<MidiOutputPort> port;
     std::atomic<bool> held { false };
+};
+
+/** The editor's port system, whose opening of one output waits until the test lets it go: a
+    search step stands still in the middle of its walk to the next pair. */
+class GatedPorts : public MidiPortSystem
+{
+public:
+    GatedPorts (std::unique_ptr<MidiPortSystem> wrapped, int gatedOutput) : ports (std::move (wrapped)), gated (gatedOutput) {}
+    juce::StringArray getInputNames() override { return ports->getInputNames(); }
+    juce::StringArray getOutputNames() override { return ports->getOutputNames(); }
+    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) override
+    {
+        return ports->openInput (index, callback);
+    }
+    std::unique_ptr<MidiOutputPort> openOutput (int index) override
+    {
+        if (index == gated)
+        {
+            entered.signal();
+            released.wait (10000);
+        }
+        return ports->openOutput (index);
+    }
+    juce::WaitableEvent entered, released;
+
+private:
+    std::unique_ptr<MidiPortSystem> ports;
+    int gated;
 };
 }   // namespace
 
@@ -350,6 +379,43 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     EXPECT_EQ (pending(), downloadStep1);
     EXPECT_TRUE (Access::isTimerRunning (*rig.editor, receiveTimer));
     EXPECT_FALSE (rig.editor->isConnected()) << "connected without the organ's first dump";
+}
+
+// An identity reply that the old input delivers while a search step walks on to the next
+// pair answers the pair being left: started there, its download would send its request while
+// the output is being changed and then wait on ports the walk has moved away from.
+TEST (EventOrder, AReplyDuringTheWalkToTheNextPairStartsNoDownload)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.portName = "Port B";
+    options.decoys.push_back ({ "Port A", false });
+    options.faults.setDelay (emulator::Answer::identity, emulator::never);
+    rig.startOrgan (options);
+    rig.startEditor();
+    // Pairs (1,1) (1,0) (0,1) (0,0): the third step changes the output to Port A, index 0.
+    auto& ports = Access::midiPorts (*rig.editor);
+    auto* gate = new GatedPorts (std::move (ports), 0);
+    ports.reset (gate);
+
+    // The old input's thread, with its reply, while the walk stands at the output.
+    std::thread oldInput ([&]
+                          {
+        if (gate->entered.wait (10000))
+            Access::receive (*rig.editor, juce::MidiMessage (identityReply.data(), (int) identityReply.size()));
+        gate->released.signal(); });
+    rig.clickConnect();
+    const bool walked = runMessageLoopUntil ([&]
+                                             { return rig.pingsReceived().size() >= 3; },
+                                             (int) scaled (4000));
+    gate->released.signal();
+    oldInput.join();
+
+    ASSERT_TRUE (walked) << "the search did not reach its third pair";
+    EXPECT_EQ (rig.editor->getPendingOperation(), noOperation);
+    for (const auto& m : rig.organ->getReceived())
+        EXPECT_NE (m.bytes, firstDumpRequest) << "a download started on the pair being left";
+    EXPECT_TRUE (Access::isTimerRunning (*rig.editor, searchTimer)) << "the search stopped";
 }
 
 // An operation-complete that comes while nothing waits for one (a late answer on the ports

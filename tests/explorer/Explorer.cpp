@@ -481,11 +481,12 @@ private:
     // The current search: since the last click that switched CONNECT on.
 
     // The player's clicks only: the time-outs switch CONNECT off through a click of their own.
+    // The first notification during the player's click is its own.
     void buttonClicked (juce::Button* button) override
     {
-        if (playerClicksOnConnect == 0)
+        if (! playerClicking)
             return;
-        --playerClicksOnConnect;
+        playerClicking = false;
         lastConnectClick = now();
         reconnectingWithoutTimeOut = false;
         connectOn = button->getToggleState();
@@ -519,7 +520,20 @@ private:
         an answer too (the editor connects early; the late data still reaches the controls). */
     void checkDownloadBeforeConnecting()
     {
-        const auto since = timelineSince (lastConnectClick);
+        // What the editor got, stamped before it handled it, and what it sent: the organ's own
+        // record of a message may come only after the editor has acted on it.
+        auto since = timelineSince (lastConnectClick);
+        since.erase (std::remove_if (since.begin(), since.end(), [] (const Stamped& m)
+                                     { return ! m.byEditor; }),
+                     since.end());
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            for (const auto& m : delivered)
+                if (m.timeMs >= lastConnectClick)
+                    since.push_back (m);
+        }
+        std::stable_sort (since.begin(), since.end(), [] (const Stamped& a, const Stamped& b)
+                          { return a.timeMs < b.timeMs; });
         const auto reply = std::find_if (since.begin(), since.end(), [] (const Stamped& m)
                                          { return ! m.byEditor && isAcceptedIdentityReply (m.bytes); });
         size_t step = 0;
@@ -545,8 +559,6 @@ private:
             failNow ("connected-after-download", "connected without " + missing + " in the current search\n" + timelineAround (lastConnectClick));
     }
 
-    /** The messages of the last second before `t` and all after it, with their times from `t`:
-        what the editor sent, what the organ sent, and what the editor's input delivered. */
     /** What the message thread did and saw, for the timeline of a finding. */
     void note (std::string what)
     {
@@ -554,6 +566,9 @@ private:
         happenings.emplace_back (now(), std::move (what));
     }
 
+    /** The messages of the last second before `t` and all after it, with their times from `t`:
+        what the editor sent, what the organ sent, what the editor's input delivered, and what
+        the message thread did and saw. */
     std::string timelineAround (double t)
     {
         auto messages = timelineSince (t - 1000);
@@ -934,6 +949,25 @@ private:
         return true;
     }
 
+    /** The player's click on CONNECT, handled later as the mouse's release is, and as the
+        framework handles a click: a toggle with its notification. Done here rather than by
+        the framework's posted click, so that it can be told from a time-out's switching off
+        that is handled before it. */
+    void clickConnect()
+    {
+        auto& button = Access::connectButton (*editor);
+        if (button.isCurrentlyBlockedByAnotherModalComponent())
+            return;
+        juce::Component::SafePointer<juce::Button> safe (&button);
+        juce::MessageManager::callAsync ([this, safe, stillHere = alive]
+                                         {
+            if (! *stillHere || safe == nullptr || ! safe->isEnabled())
+                return;
+            playerClicking = true;
+            safe->setToggleState (! safe->getToggleState(), juce::sendNotification);
+            playerClicking = false; });
+    }
+
     static std::vector<juce::Button*> buttonsOf (CustomAlertWindow& box)
     {
         std::vector<juce::Button*> buttons;
@@ -1104,7 +1138,7 @@ private:
         if (e.name == "wait")
             stepDue += e.arg * settings.timeScale;
         else if (e.name == "connect")
-            playerClicksOnConnect += click (Access::connectButton (*editor)) ? 1 : 0;
+            clickConnect();
         else if (e.name == "store")
             click (Access::storeButton (*editor));
         else if (e.name == "reset")
@@ -1199,7 +1233,7 @@ private:
     int pendingMenuSlot = -1, quietTicks = 0;
     double lastConnectClick = 0;
     bool connectOn = false;
-    int playerClicksOnConnect = 0;
+    bool playerClicking = false;
 
     // Shared with the sending threads, under `lock` (the flags are also read alone).
     std::mutex lock;

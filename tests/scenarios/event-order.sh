@@ -257,8 +257,10 @@ scn_stop_emulator
 scn_step "an identity refused in the reconnection after an upload"
 # From the upload on, the organ's replies name a protocol too new: while connected they only
 # answer the watchdog, the reconnection's reply is refused.
+# What follows the receive time-out is checked, not its length: the link's timers run at a
+# quarter of the organ's figures.
 scn_start_emulator
-scn_start_editor
+ORVANE_LINK_TIME_SCALE=0.25 scn_start_editor
 scn_panel_shot "$SCN_WORK/disconnected.png"
 scn_connect
 scn_emulator_say "identity 6,3,0,1,2,0"
@@ -267,8 +269,9 @@ scn_wait_record '<- .*EOF' 10 || scn_fail "the upload did not end"
 expect_box_reading "Editor" "out of date"
 scn_box_click 1
 scn_expect_panel "$SCN_WORK/disconnected.png" "the refused reconnection (indicator, labels and CONNECT off)"
-# The reconnection's receive time-out, started at the upload's end, would have come by now.
-sleep "$(scn_time 6)"
+# The reconnection's receive time-out (1.5 s at that scale), started at the upload's end, would
+# have come by now.
+sleep "$(scn_time 1.5)"
 scn_no_box || scn_fail "a box followed the refusal's: $(scn_box_text)"
 scn_quit "after the refused reconnection"
 scn_step "passed"

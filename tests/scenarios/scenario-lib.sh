@@ -446,13 +446,10 @@ scn_wait_box() { scn_wait_until "${1:-10}" scn_find_box; }
 
 scn_wait_no_box() { scn_wait_until "${1:-10}" scn_no_box; }
 
-# Whether a fresh screenshot of the box shows its black outline down the left edge. A box found
-# by its title may not be painted yet: its window then shows the panel under it, whose grey bars
-# would pass for buttons and whose captions for the box's text.
-scn_box_drawn()
-{
-    scn_shot "$SCN_WORK/box.png" "" "$SCN_BOX" && scn_box_outlined "$SCN_WORK/box.png"
-}
+# Whether a fresh screenshot of the box (in box.png) shows its black outline down the left
+# edge. A box found by its title may not be painted yet: its window then shows the panel under
+# it, whose grey bars would pass for buttons and whose captions for the box's text.
+scn_box_drawn() { scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" box "$SCN_BOX" "$SCN_WORK/box.png" 2>/dev/null; }
 
 scn_box_outlined()
 {
@@ -482,13 +479,7 @@ scn_expect_box()
 # SCN_BUTTONS.
 scn_box_steady()
 {
-    local before
-    scn_box_drawn || return 1
-    before=$(/usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_WORK/box.png")
-    sleep 0.1
-    scn_box_drawn || return 1
-    SCN_BUTTONS=$(/usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_WORK/box.png")
-    [ -n "$SCN_BUTTONS" ] && [ "$SCN_BUTTONS" = "$before" ]
+    SCN_BUTTONS=$(scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_BOX" "$SCN_WORK/box.png" 2>/dev/null)
 }
 
 scn_box_click()

@@ -151,15 +151,20 @@ scn_fail()
 # Seconds scaled for slow builds, as a decimal number.
 scn_time() { echo "$1 $SCN_SLOW" | awk '{ printf "%.2f", $1 * $2 }'; }
 
+# Microseconds since the epoch, without a process of its own: the polls run it many times a
+# second, beside other tests.
+scn_now_us() { SCN_NOW_US=${EPOCHREALTIME//[!0-9]/}; }
+
 scn_wait_until()
 {
-    local deadline
-    deadline=$(echo "$(date +%s.%N) $(scn_time "$1")" | awk '{ printf "%.2f", $1 + $2 }')
+    local limit deadline
+    limit=$(scn_time "$1")
+    scn_now_us
+    deadline=$((SCN_NOW_US + 10#${limit//[!0-9]/} * 10000))
     shift
     until "$@"; do
-        if awk -v now="$(date +%s.%N)" -v end="$deadline" 'BEGIN { exit !(now > end) }'; then
-            return 1
-        fi
+        scn_now_us
+        [ "$SCN_NOW_US" -le "$deadline" ] || return 1
         sleep 0.05
     done
 }

@@ -27,19 +27,7 @@ ms() { scn_time "$1" | cut -d. -f1; }
 
 no_connections() { [ "$(scn_emulator_connections)" = 0 ]; }
 
-# Whether the open box is drawn and reads every word; the box it replaced may still be found
-# for a moment.
-box_reads()
-{
-    local text word
-    scn_find_box && scn_box_drawn || return 1
-    text=$(scn_ocr "$SCN_WORK/box.png")
-    for word in "$@"; do
-        grep -q -i -F -- "$word" <<<"$text" || return 1
-    done
-}
-
-expect_box_reading() { scn_wait_until 10 box_reads "$@" || scn_fail "no box reads \"$*\""; }
+expect_box_reading() { scn_wait_until 10 scn_box_reads "$@" || scn_fail "no box reads \"$*\""; }
 
 # Quits with the box open: the editor must end with 0 and the organ receive nothing more.
 quit_sends_nothing()
@@ -71,7 +59,7 @@ clicked=$(date +%s%N)
 scn_press connect
 # The search box shows first; the search's end replaces it. A search held up by the pending
 # download never ends; one pair takes 1 s, and the limit leaves room for a busy machine.
-scn_wait_until 20 box_reads "Device not found" \
+scn_wait_until 20 scn_box_reads "Device not found" \
     || scn_fail "the search does not end: no \"Device not found!\" within $(scn_time 20) s of CONNECT"
 scn_step "the box was read $(( ($(date +%s%N) - clicked) / 1000000 )) ms after the click (one pair: 1000 ms)"
 [ "$(scn_count_records '<- .*identity request')" = 2 ] \

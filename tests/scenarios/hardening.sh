@@ -470,7 +470,7 @@ late_ack_case()
     scn_box_click 1
     scn_step "upload confirmed"
     scn_wait_record '<- .*File Dump header' 5 || scn_fail "the upload did not start"
-    scn_wait_until 15 eval 'scn_find_box && [[ "$(scn_box_text)" == *"$word"* ]]' \
+    scn_wait_until 15 scn_box_reads "$word" \
         || scn_fail "no box with \"$word\" replaced the progress box"
     local box=$SCN_BOX
     scn_step "the progress box was replaced by the box with \"$word\""

@@ -40,6 +40,7 @@
 #   scn_wait_no_box [SECONDS]        waits until no box is on screen
 #   scn_box_outlined FILE            whether a shot of a box shows its outline: it was drawn
 #   scn_expect_box WORD...           waits for a box and fails unless its text has every WORD
+#   scn_box_reads WORD...            whether the box open now is drawn and reads every WORD
 #   scn_box_click N                  clicks the box's N-th button from the left
 #   scn_panel_shot FILE              the whole panel, the pointer parked
 #   scn_expect_panel FILE TEXT       once no box is left, the panel must look as in FILE
@@ -468,6 +469,18 @@ scn_box_text()
 {
     scn_wait_until 5 scn_box_drawn || scn_fail "the box was not drawn: $SCN_WORK/box.png"
     scn_ocr "$SCN_WORK/box.png"
+}
+
+# Whether the open box is drawn and reads every word. The box found may be one that is being
+# replaced: it is looked for afresh each time.
+scn_box_reads()
+{
+    local text word
+    scn_find_box && scn_box_drawn || return 1
+    text=$(scn_ocr "$SCN_WORK/box.png")
+    for word in "$@"; do
+        grep -q -i -F -- "$word" <<<"$text" || return 1
+    done
 }
 
 scn_expect_box()

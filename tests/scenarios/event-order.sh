@@ -27,19 +27,7 @@ ms() { scn_time "$1" | cut -d. -f1; }
 
 no_connections() { [ "$(scn_emulator_connections)" = 0 ]; }
 
-# Whether the open box is drawn and reads every word; the box it replaced may still be found
-# for a moment.
-box_reads()
-{
-    local text word
-    scn_find_box && scn_box_drawn || return 1
-    text=$(scn_ocr "$SCN_WORK/box.png")
-    for word in "$@"; do
-        grep -q -i -F -- "$word" <<<"$text" || return 1
-    done
-}
-
-expect_box_reading() { scn_wait_until 10 box_reads "$@" || scn_fail "no box reads \"$*\""; }
+expect_box_reading() { scn_wait_until 10 scn_box_reads "$@" || scn_fail "no box reads \"$*\""; }
 
 # Quits with the box open: the editor must end with 0 and the organ receive nothing more.
 quit_sends_nothing()
@@ -71,7 +59,7 @@ clicked=$(date +%s%N)
 scn_press connect
 # The search box shows first; the search's end replaces it. A search held up by the pending
 # download never ends; one pair takes 1 s, and the limit leaves room for a busy machine.
-scn_wait_until 20 box_reads "Device not found" \
+scn_wait_until 20 scn_box_reads "Device not found" \
     || scn_fail "the search does not end: no \"Device not found!\" within $(scn_time 20) s of CONNECT"
 scn_step "the box was read $(( ($(date +%s%N) - clicked) / 1000000 )) ms after the click (one pair: 1000 ms)"
 [ "$(scn_count_records '<- .*identity request')" = 2 ] \
@@ -257,8 +245,10 @@ scn_stop_emulator
 scn_step "an identity refused in the reconnection after an upload"
 # From the upload on, the organ's replies name a protocol too new: while connected they only
 # answer the watchdog, the reconnection's reply is refused.
+# What follows the receive time-out is checked, not its length: the link's timers run at a
+# quarter of the organ's figures.
 scn_start_emulator
-scn_start_editor
+ORVANE_LINK_TIME_SCALE=0.25 scn_start_editor
 scn_panel_shot "$SCN_WORK/disconnected.png"
 scn_connect
 scn_emulator_say "identity 6,3,0,1,2,0"
@@ -267,8 +257,9 @@ scn_wait_record '<- .*EOF' 10 || scn_fail "the upload did not end"
 expect_box_reading "Editor" "out of date"
 scn_box_click 1
 scn_expect_panel "$SCN_WORK/disconnected.png" "the refused reconnection (indicator, labels and CONNECT off)"
-# The reconnection's receive time-out, started at the upload's end, would have come by now.
-sleep "$(scn_time 6)"
+# The reconnection's receive time-out (1.5 s at that scale), started at the upload's end, would
+# have come by now.
+sleep "$(scn_time 1.5)"
 scn_no_box || scn_fail "a box followed the refusal's: $(scn_box_text)"
 scn_quit "after the refused reconnection"
 scn_step "passed"

@@ -32,13 +32,14 @@ run_case()
 #==============================================================================
 # Checks shared by the cases
 
-# A busy loop of any cause keeps a core loaded: the watchdog's pings cost next to nothing.
+# A busy loop of any cause keeps a core loaded: the watchdog's pings cost next to nothing. A
+# second holds a hundred clock ticks, enough to tell the one from the other.
 expect_idle()
 {
     local cpu
-    cpu=$(scn_cpu_percent 2) || scn_fail "the editor is gone"
-    scn_step "the editor used $cpu % of a core over 2 s"
-    awk -v c="$cpu" 'BEGIN { exit !(c < 25) }' || scn_fail "the editor is busy: $cpu % of a core over 2 s"
+    cpu=$(scn_cpu_percent 1) || scn_fail "the editor is gone"
+    scn_step "the editor used $cpu % of a core over 1 s"
+    awk -v c="$cpu" 'BEGIN { exit !(c < 25) }' || scn_fail "the editor is busy: $cpu % of a core over 1 s"
 }
 
 show_page()
@@ -469,7 +470,7 @@ late_ack_case()
     scn_box_click 1
     scn_step "upload confirmed"
     scn_wait_record '<- .*File Dump header' 5 || scn_fail "the upload did not start"
-    scn_wait_until 15 eval 'scn_find_box && [[ "$(scn_box_text)" == *"$word"* ]]' \
+    scn_wait_until 15 scn_box_reads "$word" \
         || scn_fail "no box with \"$word\" replaced the progress box"
     local box=$SCN_BOX
     scn_step "the progress box was replaced by the box with \"$word\""

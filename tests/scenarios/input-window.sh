@@ -13,7 +13,9 @@
 # sender's 300 requests to a window of its own must all arrive.
 # Usage: input-window.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
 # SCN_CLOSE_RUNS (3) sets the number of close requests; SCN_LOAD (0) starts that many busy
-# processes for the close requests.
+# processes for the close requests. SCN_ONLY=REGEX runs only the parts whose names match: keys
+# (the arrow keys) and timings (the selected looks and the close requests, which measure how
+# soon the editor answers and so run with no test beside them).
 set -u
 . "$(dirname "$0")/scenario-lib.sh"
 scn_begin input-window "$1" "$2"
@@ -47,6 +49,8 @@ expect_keys_ignored()
     scn_expect_same "$before" "$after" "$1: a key changed a value shown"
 }
 
+scn_part() { [[ "$1" =~ ${SCN_ONLY:-.} ]]; }
+
 value_sent() { [ -n "$(scn_sent_value "$1")" ]; }
 
 # Down and then Up on a selector page step its last selector, parameter INDEX, each step sent.
@@ -61,31 +65,39 @@ expect_keys_step()
 }
 
 #------------------------------------------------------------------------------
-scn_step "keys after CONNECT"
+# The keys on every page; the Additional Functions page is left in view.
+keys_checks()
+{
+    scn_step "keys after CONNECT"
+    expect_keys_ignored "after CONNECT"
+
+    scn_step "keys after each page switch"
+    # name | section | sub-page button x (none: -)
+    for page in "tone-drawbar|0|916" "tone-main|0|827" "vibrato-chorus|1|-" "rotary-classic|3|827" \
+        "rotary-rock|3|916" "rotary-common|3|738" "reverb|4|-"; do
+        IFS='|' read -r name section subpage <<<"$page"
+        scn_section "$section"
+        [ "$subpage" = - ] || scn_subpage "$subpage"
+        expect_keys_ignored "$name"
+    done
+
+    scn_step "keys after a press on a bar"
+    # Spring Damp, the Reverb page's last row, pressed and moved a little: the bar keeps the focus
+    # that the press gave it, and no value box opens for typing.
+    scn_drag 700 450 720 450
+    expect_keys_ignored "after a press on the Spring Damp bar"
+
+    scn_step "Up and Down on the selector pages"
+    scn_section 2
+    expect_keys_step "Overdrive" 9
+    scn_section 5
+    expect_keys_step "Additional Functions" 98
+}
+
 scn_connect
-expect_keys_ignored "after CONNECT"
-
-scn_step "keys after each page switch"
-# name | section | sub-page button x (none: -)
-for page in "tone-drawbar|0|916" "tone-main|0|827" "vibrato-chorus|1|-" "rotary-classic|3|827" \
-    "rotary-rock|3|916" "rotary-common|3|738" "reverb|4|-"; do
-    IFS='|' read -r name section subpage <<<"$page"
-    scn_section "$section"
-    [ "$subpage" = - ] || scn_subpage "$subpage"
-    expect_keys_ignored "$name"
-done
-
-scn_step "keys after a press on a bar"
-# Spring Damp, the Reverb page's last row, pressed and moved a little: the bar keeps the focus
-# that the press gave it, and no value box opens for typing.
-scn_drag 700 450 720 450
-expect_keys_ignored "after a press on the Spring Damp bar"
-
-scn_step "Up and Down on the selector pages"
-scn_section 2
-expect_keys_step "Overdrive" 9
+scn_part keys && keys_checks
 scn_section 5
-expect_keys_step "Additional Functions" 98
+scn_part timings || { scn_quit; scn_step "passed"; exit 0; }
 
 #------------------------------------------------------------------------------
 scn_step "the selected look of each button, the pointer still"

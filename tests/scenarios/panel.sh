@@ -44,13 +44,13 @@ pages=(
 bands() { scn_bands "$1" 1000 500 | while read -r line; do tr ' ' '\n' <<<"$line" | awk '$1 > 165' | xargs; done; }
 sorted() { tr ' ' '\n' <<<"$*" | grep . | sort -n | xargs; }
 
+# Every check of a page shown waits for what it expects to be drawn.
 show_page()
 {
     local section=$2 subpage=$3
     scn_section "$section"
     [ "$subpage" = - ] || scn_subpage "$subpage"
     scn_park_pointer
-    sleep 0.3
 }
 
 # Prints what is wrong with the page on screen, if anything; fails then.

@@ -40,6 +40,7 @@
 #   scn_wait_no_box [SECONDS]        waits until no box is on screen
 #   scn_box_outlined FILE            whether a shot of a box shows its outline: it was drawn
 #   scn_expect_box WORD...           waits for a box and fails unless its text has every WORD
+#   scn_box_reads WORD...            whether the box open now is drawn and reads every WORD
 #   scn_box_click N                  clicks the box's N-th button from the left
 #   scn_panel_shot FILE              the whole panel, the pointer parked
 #   scn_expect_panel FILE TEXT       once no box is left, the panel must look as in FILE
@@ -151,15 +152,20 @@ scn_fail()
 # Seconds scaled for slow builds, as a decimal number.
 scn_time() { echo "$1 $SCN_SLOW" | awk '{ printf "%.2f", $1 * $2 }'; }
 
+# Microseconds since the epoch, without a process of its own: the polls run it many times a
+# second, beside other tests.
+scn_now_us() { SCN_NOW_US=${EPOCHREALTIME//[!0-9]/}; }
+
 scn_wait_until()
 {
-    local deadline
-    deadline=$(echo "$(date +%s.%N) $(scn_time "$1")" | awk '{ printf "%.2f", $1 + $2 }')
+    local limit deadline
+    limit=$(scn_time "$1")
+    scn_now_us
+    deadline=$((SCN_NOW_US + 10#${limit//[!0-9]/} * 10000))
     shift
     until "$@"; do
-        if awk -v now="$(date +%s.%N)" -v end="$deadline" 'BEGIN { exit !(now > end) }'; then
-            return 1
-        fi
+        scn_now_us
+        [ "$SCN_NOW_US" -le "$deadline" ] || return 1
         sleep 0.05
     done
 }
@@ -446,13 +452,10 @@ scn_wait_box() { scn_wait_until "${1:-10}" scn_find_box; }
 
 scn_wait_no_box() { scn_wait_until "${1:-10}" scn_no_box; }
 
-# Whether a fresh screenshot of the box shows its black outline down the left edge. A box found
-# by its title may not be painted yet: its window then shows the panel under it, whose grey bars
-# would pass for buttons and whose captions for the box's text.
-scn_box_drawn()
-{
-    scn_shot "$SCN_WORK/box.png" "" "$SCN_BOX" && scn_box_outlined "$SCN_WORK/box.png"
-}
+# Whether a fresh screenshot of the box (in box.png) shows its black outline down the left
+# edge. A box found by its title may not be painted yet: its window then shows the panel under
+# it, whose grey bars would pass for buttons and whose captions for the box's text.
+scn_box_drawn() { scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" box "$SCN_BOX" "$SCN_WORK/box.png" 2>/dev/null; }
 
 scn_box_outlined()
 {
@@ -466,6 +469,18 @@ scn_box_text()
 {
     scn_wait_until 5 scn_box_drawn || scn_fail "the box was not drawn: $SCN_WORK/box.png"
     scn_ocr "$SCN_WORK/box.png"
+}
+
+# Whether the open box is drawn and reads every word. The box found may be one that is being
+# replaced: it is looked for afresh each time.
+scn_box_reads()
+{
+    local text word
+    scn_find_box && scn_box_drawn || return 1
+    text=$(scn_ocr "$SCN_WORK/box.png")
+    for word in "$@"; do
+        grep -q -i -F -- "$word" <<<"$text" || return 1
+    done
 }
 
 scn_expect_box()
@@ -482,13 +497,7 @@ scn_expect_box()
 # SCN_BUTTONS.
 scn_box_steady()
 {
-    local before
-    scn_box_drawn || return 1
-    before=$(/usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_WORK/box.png")
-    sleep 0.1
-    scn_box_drawn || return 1
-    SCN_BUTTONS=$(/usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_WORK/box.png")
-    [ -n "$SCN_BUTTONS" ] && [ "$SCN_BUTTONS" = "$before" ]
+    SCN_BUTTONS=$(scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_BOX" "$SCN_WORK/box.png" 2>/dev/null)
 }
 
 scn_box_click()

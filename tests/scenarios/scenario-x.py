@@ -5,8 +5,12 @@
   shot WINDOW PNG [WxH+X+Y]
                         write the picture of WINDOW (or of that region of it) as it is on the
                         screen; fails at once when the window is gone
-  buttons PNG           print "X Y" for the centre of each push button on a message box image,
-                        left to right (the buttons are the wide light-grey faces near the bottom)
+  box WINDOW PNG        as shot, of the whole window; fails unless the picture shows a message
+                        box's black outline down its left edge (it has been painted)
+  buttons WINDOW PNG    print "X Y" for the centre of each push button of the message box WINDOW,
+                        left to right (the wide light-grey faces near the bottom), once two
+                        pictures of the painted box 100 ms apart show the same buttons; the
+                        second is written to PNG. Fails when they differ or show none
   runs PNG X...         for each column X a line with the first row of every run of
                         non-white pixels down that column
   blue PNG WxH+X+Y...   for each region 1 when it holds the skin's selection blue, else 0
@@ -29,6 +33,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 
 def open_display():
@@ -69,8 +74,8 @@ def is_face(r, g, b):
     return 0xC0 <= min(r, g, b) and max(r, g, b) <= 0xF0 and max(r, g, b) - min(r, g, b) < 10
 
 
-def buttons(png):
-    width, height, raw = load(png)
+def button_centres(image):
+    width, height, raw = image
     best = (0, 0, [])
     for y in range(height // 2, height - 1):
         runs, start = [], None
@@ -85,8 +90,29 @@ def buttons(png):
         total = sum(b - a for a, b in runs)
         if total > best[0]:
             best = (total, y, runs)
-    for a, b in best[2]:
-        print((a + b) // 2, best[1])
+    return ["%d %d" % ((a + b) // 2, best[1]) for a, b in best[2]]
+
+
+def outlined(image):
+    """A box found by its title may not be painted yet: its window then shows the panel under
+    it, whose grey bars would pass for buttons and whose captions for the box's text. A
+    painted box has its black outline down the left edge."""
+    return image[1] > 0 and pixel(image, 0, image[1] // 2) == b"\0\0\0"
+
+
+def box(window, png):
+    if not outlined(shot(window, png)):
+        sys.exit("box: not painted")
+
+
+def buttons(window, png):
+    before = shot(window, png)
+    time.sleep(0.1)
+    after = shot(window, png)
+    found = button_centres(after)
+    if not (outlined(before) and outlined(after) and found and found == button_centres(before)):
+        sys.exit("buttons: the box is not painted or not still")
+    print("\n".join(found))
 
 
 def load(png):
@@ -201,8 +227,23 @@ def shot(window, png, region=None):
         rgb[at:at + 3 * row_width:3] = line[2::4]
         rgb[at + 1:at + 3 * row_width:3] = line[1::4]
         rgb[at + 2:at + 3 * row_width:3] = line[0::4]
-    subprocess.run(["convert", "-size", "%dx%d" % (w, h), "-depth", "8", "rgb:-", png],
-                   input=bytes(rgb), check=True)
+    d.close()
+    write_png(png, w, h, rgb)
+    return w, h, rgb
+
+
+def write_png(path, width, height, rgb):
+    """An 8-bit RGB PNG, written here: a converter process per picture costs more than the
+    picture itself, and the scenarios take hundreds."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    stride = 3 * width
+    rows = b"".join(b"\0" + rgb[stride * y:stride * (y + 1)] for y in range(height))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n"
+                  + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
 
 
 def process_ended(pid):
@@ -286,8 +327,10 @@ if __name__ == "__main__":
         close(args[0])
     elif command == "shot":
         shot(*args)
+    elif command == "box":
+        box(*args)
     elif command == "buttons":
-        buttons(args[0])
+        buttons(*args)
     elif command == "runs":
         runs(args[0], args[1:])
     elif command == "blue":

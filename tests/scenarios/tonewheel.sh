@@ -82,6 +82,9 @@ sleep 0.5
 
 #------------------------------------------------------------------------------
 scn_quit "the first session"
+# The runs read no progress box: an organ that takes each packet at once serves them.
+scn_stop_emulator
+scn_start_emulator
 
 for run in 1 2 3 4 5; do
     scn_step "close request right after an upload's reconnection, run $run"

@@ -483,10 +483,13 @@ scn_box_reads()
     done
 }
 
+# A box that the window manager has yet to give its size is drawn at the size it had before its
+# text was laid out: it is read again until it reads every word, or the time is up.
 scn_expect_box()
 {
     local text word
     scn_wait_box 10 || scn_fail "no message box appeared (expected: $*)"
+    scn_wait_until 5 scn_box_reads "$@" && return
     text=$(scn_box_text)
     for word in "$@"; do
         grep -q -i -F -- "$word" <<<"$text" || scn_fail "the box reads \"$text\", without \"$word\""

@@ -282,8 +282,10 @@ TEST_F (Reception, SlotNamesForMissingSlotsOrWithoutTheirEndAreIgnored)
     expectUnchangedAndSilent (messages);
 }
 
-// Each carries the search whose input delivered it, so that an older search's answer is known.
-TEST_F (Reception, OperationCompleteIsPostedWhateverIsPending)
+// Each carries the search whose input delivered it, so that an older search's answer is known;
+// one that comes while nothing is pending answers nothing, and is not posted to be taken later
+// for the answer of a step that a reply behind it sets.
+TEST_F (Reception, OperationCompleteIsPostedWhileSomethingIsPending)
 {
     Access::searchGeneration (editor) = 7;
     for (const auto pending : { noOperation, downloadStep1, downloadStep2, downloadStep3, storeOperation, resetOperation })
@@ -291,7 +293,8 @@ TEST_F (Reception, OperationCompleteIsPostedWhateverIsPending)
         setPending (pending);
         receive ({ { 0xF0, 0x7D, 0x1E, 0x05, 0xF7 }, { 0xF0, 0x7D, 0x1E, 0x05, 0x01, 0x7F, 0xF7 } });
         const Post complete { InternalMessage::operationComplete, 7 };
-        EXPECT_EQ (editor.takePosts(), (std::vector<Post> { complete, complete })) << pending;
+        const auto expected = pending == noOperation ? std::vector<Post> {} : std::vector<Post> { complete, complete };
+        EXPECT_EQ (editor.takePosts(), expected) << pending;
         EXPECT_EQ (editor.getPendingOperation(), pending);
     }
 }

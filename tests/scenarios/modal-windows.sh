@@ -28,7 +28,7 @@ saved=$SCN_WORK/files/saved.hop
 
 x_helper() { /usr/bin/python3 "$scn_dir/scenario-x.py" "$@"; }
 ms() { scn_time "$1" | cut -d. -f1; }
-dialog_calls() { cat "$SCN_DIALOG/calls" 2>/dev/null | grep -c '^folder='; }
+dialog_calls() { scn_dialog_count folder= calls; }
 dialog_called() { [ "$(dialog_calls)" -gt "$1" ]; }
 no_connections() { [ "$(scn_emulator_connections)" = 0 ]; }
 packets_sent() { scn_count_records '<- .*File Dump data packet'; }
@@ -149,6 +149,8 @@ expect_panel_inert()
     scn_panel_shot "$SCN_WORK/dialog-after.png"
     scn_expect_same "$SCN_WORK/dialog-before.png" "$SCN_WORK/dialog-after.png" "$name dialog: the panel's input changed it"
     rm -f "$SCN_DIALOG/hold"
+    # Let go, the dialog cancels; it must have gone before the next step leaves its answer.
+    scn_dialogs_ended || scn_fail "$name dialog: it did not end once let go"
     scn_wait_until 5 scn_no_box || scn_fail "$name dialog: a box after the cancelled dialog"
 }
 

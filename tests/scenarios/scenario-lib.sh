@@ -46,6 +46,8 @@
 #   scn_expect_panel FILE TEXT       once no box is left, the panel must look as in FILE
 # File dialogs (a stand-in zenity first on the editor's PATH)
 #   echo PATH >"$SCN_DIALOG/answer"  the next dialog chooses PATH; without an answer it is cancelled
+#   scn_dialogs_ended [SECONDS]      waits until every dialog called so far has answered (a held
+#                                    dialog that is let go reads the answer file when it goes)
 #   scn_dialog_call                  prints the last call: "folder=START FOLDER", "arg=..." lines
 #   scn_expect_dialog LINE...        fails unless the last call has every LINE
 # Emulator records (its standard output, one line per message; "<-" is what the editor sent)
@@ -529,6 +531,10 @@ scn_expect_panel()
 
 #==============================================================================
 # File dialogs
+
+scn_dialog_count() { cat "$SCN_DIALOG/$2" 2>/dev/null | grep -c "^$1"; }
+scn_no_dialog_open() { [ "$(scn_dialog_count folder= calls)" = "$(scn_dialog_count ended ended)" ]; }
+scn_dialogs_ended() { scn_wait_until "${1:-5}" scn_no_dialog_open; }
 
 scn_dialog_call() { awk '/^folder=/ { call = "" } { call = call $0 "\n" } END { printf "%s", call }' "$SCN_DIALOG/calls" 2>/dev/null; }
 

@@ -49,8 +49,6 @@ expect_keys_ignored()
     scn_expect_same "$before" "$after" "$1: a key changed a value shown"
 }
 
-scn_part() { [[ "$1" =~ ${SCN_ONLY:-.} ]]; }
-
 value_sent() { [ -n "$(scn_sent_value "$1")" ]; }
 
 # Down and then Up on a selector page step its last selector, parameter INDEX, each step sent.

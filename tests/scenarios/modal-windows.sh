@@ -10,6 +10,7 @@
 # - The organ lost while the tonewheel dialog waits: the chosen file starts nothing.
 # - The window's close requested while a dialog waits: once the dialog is answered the editor
 #   ends at once, with no window made, nothing written and nothing sent.
+# SCN_ONLY=REGEX runs only the steps whose names match (default: all).
 # Usage: modal-windows.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
 set -u
 . "$(dirname "$0")/scenario-lib.sh"
@@ -74,7 +75,7 @@ hidings=("another desktop in view|set_desktop 1|set_desktop 0"
     "the box alone on another desktop|set_desktop_for_window BOX 2|set_desktop_for_window BOX 0")
 for hiding in "${hidings[@]}"; do
     IFS='|' read -r way hide restore <<<"$hiding"
-    scn_step "an upload whose progress box is hidden: $way"
+    scn_part_step "an upload whose progress box is hidden: $way" || continue
     start_upload
     hide_and_restore "$way" "${hide/BOX/$SCN_BOX}" "${restore/BOX/$SCN_BOX}"
     for _ in $(seq 2 "$packets"); do acknowledge; done
@@ -85,14 +86,15 @@ for hiding in "${hidings[@]}"; do
     scn_wait_no_box 5 || scn_fail "$way: a box stays open after the upload: $(scn_box_text)"
 done
 
-scn_step "the close request of a progress box that was hidden still cancels"
-start_upload
-hide_and_restore "another desktop in view" "set_desktop 1" "set_desktop 0"
-scn_close_request "$SCN_BOX"
-scn_wait_record '<- .*CANCEL' 5 || scn_fail "the close request of the progress box did not cancel the upload"
-scn_expect_box "Transmission aborted" "tonewheel has been deleted"
-scn_box_click 1
-scn_wait_until 10 scn_pinged_after_download || scn_fail "the editor did not connect again after the cancel"
+if scn_part_step "the close request of a progress box that was hidden still cancels"; then
+    start_upload
+    hide_and_restore "another desktop in view" "set_desktop 1" "set_desktop 0"
+    scn_close_request "$SCN_BOX"
+    scn_wait_record '<- .*CANCEL' 5 || scn_fail "the close request of the progress box did not cancel the upload"
+    scn_expect_box "Transmission aborted" "tonewheel has been deleted"
+    scn_box_click 1
+    scn_wait_until 10 scn_pinged_after_download || scn_fail "the editor did not connect again after the cancel"
+fi
 
 # The open box, hidden with the desktop switched away and back, must be the same box, still
 # open and reading TEXT. While hidden it is moved, as window managers move the windows they
@@ -110,24 +112,25 @@ expect_box_outlasts_hiding()
     [ "$SCN_BOX" = "$box" ] || scn_fail "$what: another box ($SCN_BOX) in place of the one hidden ($box)"
 }
 
-scn_step "a report and a question that are hidden stay open until answered"
-: >"$SCN_WORK/files/notes.txt"
-echo "$SCN_WORK/files/notes.txt" >"$SCN_DIALOG/answer"
-scn_press open
-scn_expect_box "not valid"
-expect_box_outlasts_hiding "the report" "not valid"
-scn_box_click 1
-scn_wait_no_box 5 || scn_fail "OK did not close the report"
-scn_mark
-scn_press reset
-scn_expect_box "reset to the default values"
-expect_box_outlasts_hiding "the reset question" "reset to the default values"
-scn_expect_no_record '<- .*reset' "the hidden question was answered"
-scn_box_click 1
-scn_wait_record '<- .*reset' 5 || scn_fail "Yes to the question that was hidden sent no reset request"
-scn_expect_box "reset successfully"
-scn_box_click 1
-scn_wait_no_box 5 || scn_fail "OK did not close the reset's report"
+if scn_part_step "a report and a question that are hidden stay open until answered"; then
+    : >"$SCN_WORK/files/notes.txt"
+    echo "$SCN_WORK/files/notes.txt" >"$SCN_DIALOG/answer"
+    scn_press open
+    scn_expect_box "not valid"
+    expect_box_outlasts_hiding "the report" "not valid"
+    scn_box_click 1
+    scn_wait_no_box 5 || scn_fail "OK did not close the report"
+    scn_mark
+    scn_press reset
+    scn_expect_box "reset to the default values"
+    expect_box_outlasts_hiding "the reset question" "reset to the default values"
+    scn_expect_no_record '<- .*reset' "the hidden question was answered"
+    scn_box_click 1
+    scn_wait_record '<- .*reset' 5 || scn_fail "Yes to the question that was hidden sent no reset request"
+    scn_expect_box "reset successfully"
+    scn_box_click 1
+    scn_wait_no_box 5 || scn_fail "OK did not close the reset's report"
+fi
 
 #------------------------------------------------------------------------------
 # While the held dialog of `name` is open, INPUT... (commands) must open no second dialog and
@@ -186,35 +189,39 @@ panel_input_on_sliders()
 
 tonewheel_item() { scn_tonewheel_menu; scn_click_in "$SCN_POPUP" $((POPUP_WIDTH / 2)) $((POPUP_HEIGHT / 2)); }
 
-scn_step "a double-click on OPEN, then input on the Overdrive page while its dialog is open"
-scn_section 2
-hold_dialog scn_double_click 294 39
-expect_panel_inert OPEN "$dialog_calls_before" panel_input_on_selectors
+if scn_part_step "a double-click on OPEN, then input on the Overdrive page while its dialog is open"; then
+    scn_section 2
+    hold_dialog scn_double_click 294 39
+    expect_panel_inert OPEN "$dialog_calls_before" panel_input_on_selectors
+fi
 
-scn_step "a double-click on SAVE, then input on the Reverb page while its dialog is open"
-scn_section 4
-hold_dialog scn_double_click 398 39
-expect_panel_inert SAVE "$dialog_calls_before" panel_input_on_sliders
+if scn_part_step "a double-click on SAVE, then input on the Reverb page while its dialog is open"; then
+    scn_section 4
+    hold_dialog scn_double_click 398 39
+    expect_panel_inert SAVE "$dialog_calls_before" panel_input_on_sliders
+fi
 
-scn_step "TONEWHEEL's dialog, then TONEWHEEL, OPEN and keys while it is open"
-hold_dialog tonewheel_item
-expect_panel_inert TONEWHEEL "$dialog_calls_before" panel_input_on_selectors
+if scn_part_step "TONEWHEEL's dialog, then TONEWHEEL, OPEN and keys while it is open"; then
+    hold_dialog tonewheel_item
+    expect_panel_inert TONEWHEEL "$dialog_calls_before" panel_input_on_selectors
+fi
 
 #------------------------------------------------------------------------------
-scn_step "the organ lost while the tonewheel dialog waits"
-echo "$wheel" >"$SCN_DIALOG/answer"
-hold_dialog tonewheel_item
-scn_emulator_say unplug
-scn_expect_box "Device lost connection"
-scn_box_click 1
-scn_wait_no_box 5 || scn_fail "the lost-connection box did not close"
-rm -f "$SCN_DIALOG/hold"
-scn_wait_until 5 test ! -e "$SCN_DIALOG/answer" || scn_fail "the dialog did not take its answer"
-# The answer leaves the dialog at once; a box after it would open within milliseconds.
-sleep "$(scn_time 2)"
-scn_no_box || scn_fail "the file chosen after the loss opened a box: $(scn_box_text)"
-scn_emulator_say plug
-scn_quit "after the loss"
+if scn_part_step "the organ lost while the tonewheel dialog waits"; then
+    echo "$wheel" >"$SCN_DIALOG/answer"
+    hold_dialog tonewheel_item
+    scn_emulator_say unplug
+    scn_expect_box "Device lost connection"
+    scn_box_click 1
+    scn_wait_no_box 5 || scn_fail "the lost-connection box did not close"
+    rm -f "$SCN_DIALOG/hold"
+    scn_wait_until 5 test ! -e "$SCN_DIALOG/answer" || scn_fail "the dialog did not take its answer"
+    # The answer leaves the dialog at once; a box after it would open within milliseconds.
+    sleep "$(scn_time 2)"
+    scn_no_box || scn_fail "the file chosen after the loss opened a box: $(scn_box_text)"
+    scn_emulator_say plug
+fi
+scn_quit "after the steps on one editor"
 
 #------------------------------------------------------------------------------
 # The close request while the dialog of BUTTON waits for ANSWER; then the dialog is answered.
@@ -237,9 +244,10 @@ close_during_dialog()
     scn_expect_no_record '<- .*(bulk send|File Dump|set parameter)' "$name: sent after the close request"
 }
 
-scn_step "the close request while each dialog waits"
-close_during_dialog OPEN "$project" scn_press open
-close_during_dialog SAVE "$saved" scn_press save
-[ -e "$saved" ] && scn_fail "SAVE: the project file was written after the close request"
-close_during_dialog TONEWHEEL "$wheel" tonewheel_item
+if scn_part_step "the close request while each dialog waits"; then
+    close_during_dialog OPEN "$project" scn_press open
+    close_during_dialog SAVE "$saved" scn_press save
+    [ -e "$saved" ] && scn_fail "SAVE: the project file was written after the close request"
+    close_during_dialog TONEWHEEL "$wheel" tonewheel_item
+fi
 scn_step "passed"

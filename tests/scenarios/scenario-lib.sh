@@ -8,6 +8,9 @@
 #                                    every process started here is stopped when the script ends
 #   scn_step TEXT / scn_fail TEXT    report a step (with the seconds since scn_begin) / fail
 #                                    (a running editor leaves its state in editor-threads.txt)
+#   scn_part NAME                    whether the part NAME runs: SCN_ONLY=REGEX picks the parts
+#                                    whose names match (default: all)
+#   scn_part_step TEXT               a step that is a part: whether it runs, reported if it does
 #   scn_start_emulator [OPTION...]   organ emulator on the private ports; its stdin stays open
 #   scn_emulator_say LINE            type a line on its stdin ("unplug", "plug", "send F0 ...")
 #   scn_stop_emulator                stops it (its log kept as emulator-N.log), so that another
@@ -117,6 +120,10 @@ scn_end()
 scn_elapsed() { echo "$(date +%s.%N) $SCN_START" | awk '{ printf "%.2f", $1 - $2 }'; }
 
 scn_step() { echo "[$SCN_NAME $(scn_elapsed) s] $*"; }
+
+scn_part() { [[ "$1" =~ ${SCN_ONLY:-.} ]]; }
+
+scn_part_step() { scn_part "$1" && scn_step "$1"; }
 
 # An editor that is still running at a failure leaves the stacks of its threads, the
 # framework's message manager (its quit flags), its desktop windows and the display's window

@@ -6,6 +6,7 @@
 // one or in the reconnection after an upload.
 #include "EditorRig.h"
 
+#include "organ/OrganProtocol.h"
 #include "organ/ProjectFile.h"
 
 #include <optional>
@@ -328,9 +329,9 @@ bool waitWithLoopStill (const std::function<bool()>& condition, int timeoutMs)
 }
 }   // namespace
 
-// An operation-complete that the old input posted before CONNECT is handled only after the new
-// search's identity reply has set step 1: it answers nothing of the new download, which must
-// wait for its own first answer.
+// An operation-complete that the old input posted for its download before CONNECT is handled
+// only after the new search's identity reply has set step 1: it answers nothing of the new
+// download, which must wait for its own first answer.
 TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
 {
     Rig rig;
@@ -349,12 +350,18 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     const auto pending = [&]
     { return rig.editor->getPendingOperation(); };
 
-    // On the ports left open: an operation-complete, then a late reply whose download shows
-    // that the input has taken both; the operation-complete is still queued.
-    rig.organ->sendRaw (operationComplete);
+    // On the ports left open: a late reply, whose download waits for its first answer; then an
+    // operation-complete for it, and a value whose arrival shows that the input has taken both.
+    // The operation-complete is still queued.
     rig.organ->sendRaw (identityReply);
     ASSERT_TRUE (waitWithLoopStill ([&]
                                     { return pending() == downloadStep1; },
+                                    5000));
+    const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
+    rig.organ->sendRaw (operationComplete);
+    rig.organ->sendRaw (test::bytesOf (protocol::setFloatParameter (0, marker)));
+    ASSERT_TRUE (waitWithLoopStill ([&]
+                                    { return rig.editor->getProjectImage().getValue (0) == marker; },
                                     5000));
 
     const auto requestsBefore = rig.pingsReceived().size();

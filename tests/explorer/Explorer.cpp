@@ -44,7 +44,7 @@ const juce::String deletedText ("The tonewheel has been deleted!");
 // The events, with the names that the lists use.
 
 const std::vector<std::string> playerEvents { "connect", "store", "reset", "open", "save", "tonewheel", "press",
-                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped" };
+                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped", "quit" };
 const std::vector<std::string> delayEvents { "delay-identity", "delay-ping", "delay-dump1", "delay-dump2", "delay-dump3",
                                              "delay-store", "delay-reset", "delay-header", "delay-packet" };
 const std::vector<std::string> organEvents { "refuse", "silent", "nak", "organ-cancel", "unplug", "plug", "send-reply",
@@ -84,6 +84,25 @@ bool isAcceptedIdentityReply (const Bytes& b)
 }
 
 constexpr std::array<uint8_t, 3> dumpSteps { 0x7D, 0x7E, 0x7C };
+
+//==============================================================================
+// The framework keeps a quit request for the rest of the process: its two flags end every
+// message loop from then on. A sequence that closes the window clears them once its editor
+// has gone, so that the next sequence runs. They are private; a template instantiated
+// explicitly on their addresses, which the language allows, reaches them.
+using QuitFlag = juce::Atomic<int> juce::MessageManager::*;
+
+template <QuitFlag posted, QuitFlag received>
+struct QuitFlags
+{
+    friend void forgetQuitRequest (juce::MessageManager& manager)
+    {
+        manager.*posted = 0;
+        manager.*received = 0;
+    }
+};
+void forgetQuitRequest (juce::MessageManager& manager);
+template struct QuitFlags<&juce::MessageManager::quitMessagePosted, &juce::MessageManager::quitMessageReceived>;
 
 /** A message on the link, stamped as it went out: by the editor or by the organ. */
 struct Stamped
@@ -245,14 +264,8 @@ public:
         *alive = false;
         for (auto& d : dialogs.open())
             dialogs.answer (d, {});
-        Access::messageBoxOpened (*editor) = nullptr;
-        Access::connectButton (*editor).removeListener (this);
-        for (auto& b : boxes)
-            if (auto* box = b.box.getComponent())
-                box->removeComponentListener (this);
-        tearingDown = true;
-        watchedEditor = nullptr;
-        editor = nullptr;
+        if (editor != nullptr)
+            deleteEditor();
         organ = nullptr;
     }
 
@@ -273,6 +286,16 @@ public:
         alarmWake.notify_all();
         alarm.join();
 
+        // After the close request the loops have ended, and the editor goes as the
+        // application's end deletes it: nothing may go out meanwhile either.
+        if (closeRequested)
+        {
+            loopsEnded = true;
+            dialogsAfterClose.join();
+            deleteEditor();
+            forgetQuitRequest (*juce::MessageManager::getInstance());
+            finish();
+        }
         const std::lock_guard<std::mutex> guard (lock);
         return { applied, finding };
     }
@@ -337,6 +360,18 @@ private:
         Access::messageBoxOpened (*editor) = [this] (CustomAlertWindow& box)
         { boxOpened (box); };
         Access::connectButton (*editor).addListener (this);
+    }
+
+    void deleteEditor()
+    {
+        Access::messageBoxOpened (*editor) = nullptr;
+        Access::connectButton (*editor).removeListener (this);
+        for (auto& b : boxes)
+            if (auto* box = b.box.getComponent())
+                box->removeComponentListener (this);
+        tearingDown = true;
+        watchedEditor = nullptr;
+        editor = nullptr;
     }
 
     //==========================================================================
@@ -758,6 +793,8 @@ private:
     void step()
     {
         lastTick = now();
+        if (closeRequested)
+            return;   // the loops are ending: the close request is the last event
         checkState();
         checkNoDialogUnderBox();
         if (pendingMenuSlot >= 0)
@@ -883,6 +920,11 @@ private:
 
     Event choose()
     {
+        // The window's close ends the sequence: now and then with a box or dialog open, more
+        // often as the last event.
+        const bool somethingOpen = openBox() != nullptr || ! openDialogs().empty();
+        if (chance ((int) applied.size() + 1 == settings.length ? 0.15 : (somethingOpen ? 0.02 : 0.003)))
+            return { "quit", 0 };
         if (auto* box = openBox())
         {
             // The search box is left to its course mostly; the others are answered soon.
@@ -1015,15 +1057,38 @@ private:
         if (open.empty())
             return;
         const auto& dialog = arg >= 10 ? open.back() : open.front();
-        const int kind = arg % 10;
+        answer (dialog, pathFor (dialog, arg % 10));
+    }
+
+    /** The dialog's answer: nothing (0), a good file (1) or a corrupt one (2). */
+    juce::String pathFor (const Dialogs::Open& dialog, int kind) const
+    {
         const bool project = dialog.title.contains ("Project");
-        juce::String path;
         if (kind == 1)
-            path = dialog.title.startsWith ("Save") ? fileFor ("saved.hop").getFullPathName()
+            return dialog.title.startsWith ("Save") ? fileFor ("saved.hop").getFullPathName()
                                                     : fileFor (project ? "project.hop" : "wheels.otw").getFullPathName();
-        else if (kind == 2)
-            path = fileFor (project ? "corrupt.hop" : "corrupt.otw").getFullPathName();
-        answer (dialog, path);
+        if (kind == 2)
+            return fileFor (project ? "corrupt.hop" : "corrupt.otw").getFullPathName();
+        return {};
+    }
+
+    /** The window's close button, answered as the application does: the editor lets go of the
+        organ and the message loops end. The sequence ends with the loops. A dialog open then,
+        or one whose stand-in is still starting, holds its loop until it has an answer: each
+        gives a good file, which must start nothing. */
+    void requestClose()
+    {
+        editor->letGoOfOrgan();
+        closeRequested = true;
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        dialogsAfterClose = std::thread ([this]
+                                         {
+            while (! loopsEnded)
+            {
+                for (const auto& dialog : dialogs.open())
+                    dialogs.answer (dialog, pathFor (dialog, 1));
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            } });
     }
 
     /** The release of a click on OPEN, SAVE or TONEWHEEL (0, 1, 2) whose press came before the
@@ -1167,6 +1232,8 @@ private:
             fireTimer (e.arg);
         else if (e.name == "slipped")
             slippedClick (e.arg);
+        else if (e.name == "quit")
+            requestClose();
         else
             organEvent (e);
     }
@@ -1242,6 +1309,8 @@ private:
     std::vector<Stamped> timeline;
     std::vector<Stamped> delivered;                           // what the editor's inputs handed it
     std::vector<std::pair<double, std::string>> happenings;   // the message thread's, by `note`
+    std::thread dialogsAfterClose;                            // answers the dialogs after the close request
+    std::atomic<bool> loopsEnded { false };
     std::atomic<bool> closeRequested { false }, transferOpen { false }, headerSent { false }, cancelAllowed { false },
         mustCancel { false };
     int sentAfterClose = 0;

@@ -464,6 +464,10 @@ private:
         return box.getDescription().fromFirstOccurrenceOf (box.getName() + ". ", false, false);
     }
 
+    /** The upload's progress box, whose text is followed by the bytes left once the transfer
+        has begun. */
+    static bool isProgressBox (CustomAlertWindow& box) { return textOf (box).startsWith (transmittingTonewheelText); }
+
     void boxOpened (CustomAlertWindow& box)
     {
         const auto text = textOf (box);
@@ -911,6 +915,18 @@ private:
     }
     bool chance (double p) { return std::uniform_real_distribution<double> (0, 1) (random) < p; }
 
+    /** One of the link's timers that runs, chosen at random; any when none runs. */
+    int runningTimer()
+    {
+        std::vector<int> running;
+        for (int timer = 0; timer < 6; ++timer)
+            if (Access::isTimerRunning (*editor, timer))
+                running.push_back (timer);
+        if (running.empty())
+            return pick ({ 0, 1, 2, 3, 4, 5 });
+        return running[std::uniform_int_distribution<size_t> (0, running.size() - 1) (random)];
+    }
+
     Event chooseAllowed()
     {
         for (;;)
@@ -927,17 +943,24 @@ private:
             return { "quit", 0 };
         if (auto* box = openBox())
         {
-            // The search box is left to its course mostly; the others are answered soon.
-            const bool searching = textOf (*box) == searchingText;
-            if (chance (searching ? 0.05 : 0.4))
+            // The search and the progress box are left to their course mostly, so that the
+            // window system, the organ and the timers act on them; the others are answered soon.
+            const bool underWay = textOf (*box) == searchingText || isProgressBox (*box);
+            if (chance (underWay ? 0.05 : 0.4))
                 return { "press", pick ({ 0, 1 }) };
             if (chance (0.08))
                 return { pick ({ 0, 0, 1, 2 }) == 0 ? "wm-close" : (chance (0.5) ? "minimise" : "hide"), 0 };
             if (chance (0.03))
                 return { "slipped", pick ({ 0, 1, 2 }) };
         }
-        if (! openDialogs().empty() && chance (0.3))
-            return { "dialog", pick ({ 0, 1, 1, 1, 2 }) + (chance (0.5) ? 10 : 0) };
+        if (! openDialogs().empty())
+        {
+            if (chance (0.3))
+                return { "dialog", pick ({ 0, 1, 1, 1, 2 }) + (chance (0.5) ? 10 : 0) };
+            // The player clicks the panel behind the dialog, which must block it.
+            if (chance (0.15))
+                return pick ({ 0, 1, 2 }) == 0 ? Event { "tonewheel", pick ({ 3, 4, 5 }) } : Event { chance (0.5) ? "open" : "save", 0 };
+        }
         if (! Access::connectButton (*editor).getToggleState() && chance (0.3))
             return { "connect", 0 };
 
@@ -954,7 +977,7 @@ private:
                 case 3: return { "open", 0 };
                 case 4: return { "save", 0 };
                 case 5: return { "tonewheel", chance (0.9) ? pick ({ 3, 4, 5 }) : 0 };
-                default: return { "fire", pick ({ 0, 1, 2, 3, 4, 5 }) };
+                default: return { "fire", runningTimer() };
             }
         }
         if (r < 0.8)
@@ -1027,7 +1050,7 @@ private:
             return;
         auto* button = buttons[index < 0 || index >= (int) buttons.size() ? buttons.size() - 1 : (size_t) index];
         answeredByPlayer (box);
-        if (textOf (box) == transmittingTonewheelText)
+        if (isProgressBox (box))
             playerCancelsUpload();
         button->triggerClick();
     }
@@ -1127,7 +1150,7 @@ private:
         if (box == nullptr)
             return;
         answeredByPlayer (*box);
-        const bool progress = textOf (*box) == transmittingTonewheelText;
+        const bool progress = isProgressBox (*box);
         if (act == "wm-close")
         {
             if (progress)

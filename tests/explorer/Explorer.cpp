@@ -779,6 +779,11 @@ private:
 
     void timerCallback() override
     {
+        if (closeRequested)
+        {
+            lastTick = now();
+            return;   // the loops are ending, and the dialogs are another thread's to answer
+        }
         checkLastingDisagreement();
         if (done)
             finish();   // a click handled late may still open a dialog, a box or the menu
@@ -798,7 +803,7 @@ private:
     {
         lastTick = now();
         if (closeRequested)
-            return;   // the loops are ending: the close request is the last event
+            return;   // the close request is the last event
         checkState();
         checkNoDialogUnderBox();
         if (pendingMenuSlot >= 0)

@@ -86,22 +86,25 @@ bool isAcceptedIdentityReply (const Bytes& b)
 constexpr std::array<uint8_t, 3> dumpSteps { 0x7D, 0x7E, 0x7C };
 
 //==============================================================================
-// The framework keeps a quit request for the rest of the process: its two flags end every
-// message loop from then on. A sequence that closes the window clears them once its editor
-// has gone, so that the next sequence runs. They are private; a template instantiated
-// explicitly on their addresses, which the language allows, reaches them.
+// The framework's quit request is two flags: one says that the quit was asked for (the
+// editor's windowIsGoing reads it, and no message can be posted from then on), the other ends
+// every message loop. They are set together, as if the quit message had come at once: a quit
+// message left in the queue would end the next sequence's loops, and one that a loop cannot
+// reach holds it for good. A sequence that closes the window clears them once its editor has
+// gone. They are private; a template instantiated explicitly on their addresses, which the
+// language allows, reaches them.
 using QuitFlag = juce::Atomic<int> juce::MessageManager::*;
 
 template <QuitFlag posted, QuitFlag received>
 struct QuitFlags
 {
-    friend void forgetQuitRequest (juce::MessageManager& manager)
+    friend void setQuitRequest (juce::MessageManager& manager, bool asked)
     {
-        manager.*posted = 0;
-        manager.*received = 0;
+        manager.*posted = asked ? 1 : 0;
+        manager.*received = asked ? 1 : 0;
     }
 };
-void forgetQuitRequest (juce::MessageManager& manager);
+void setQuitRequest (juce::MessageManager& manager, bool asked);
 template struct QuitFlags<&juce::MessageManager::quitMessagePosted, &juce::MessageManager::quitMessageReceived>;
 
 /** A message on the link, stamped as it went out: by the editor or by the organ. */
@@ -287,13 +290,16 @@ public:
         alarm.join();
 
         // After the close request the loops have ended, and the editor goes as the
-        // application's end deletes it: nothing may go out meanwhile either.
+        // application's end deletes it: nothing may go out meanwhile either. The loops that
+        // ended left their callbacks with the modal manager, pointing into their frames, which
+        // are gone: they go with the manager, and the next sequence gets a new one.
         if (closeRequested)
         {
             loopsEnded = true;
             dialogsAfterClose.join();
             deleteEditor();
-            forgetQuitRequest (*juce::MessageManager::getInstance());
+            juce::ModalComponentManager::deleteInstance();
+            setQuitRequest (*juce::MessageManager::getInstance(), false);
             finish();
         }
         const std::lock_guard<std::mutex> guard (lock);
@@ -1108,7 +1114,7 @@ private:
     {
         editor->letGoOfOrgan();
         closeRequested = true;
-        juce::MessageManager::getInstance()->stopDispatchLoop();
+        setQuitRequest (*juce::MessageManager::getInstance(), true);
         dialogsAfterClose = std::thread ([this]
                                          {
             while (! loopsEnded)

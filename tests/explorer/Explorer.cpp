@@ -954,9 +954,11 @@ private:
             return { "quit", 0 };
         if (auto* box = openBox())
         {
-            // The search and the progress box are left to their course mostly, so that the
-            // window system, the organ and the timers act on them; the others are answered soon.
-            const bool underWay = textOf (*box) == searchingText || isProgressBox (*box);
+            // The boxes that code may still close (the search's, "Device not found!" behind
+            // which a late reply may connect, and the progress box) are left to their course
+            // mostly, so that the window system, the organ and the timers act on them; the
+            // others are answered soon.
+            const bool underWay = textOf (*box) == searchingText || textOf (*box) == notFoundText || isProgressBox (*box);
             if (chance (underWay ? 0.05 : 0.4))
                 return { "press", pick ({ 0, 1 }) };
             if (chance (0.08))

@@ -961,7 +961,7 @@ private:
             const bool underWay = textOf (*box) == searchingText || textOf (*box) == notFoundText || isProgressBox (*box);
             if (chance (underWay ? 0.05 : 0.4))
                 return { "press", pick ({ 0, 1 }) };
-            if (chance (0.08))
+            if (chance (underWay ? 0.15 : 0.08))
                 return { pick ({ 0, 0, 1, 2 }) == 0 ? "wm-close" : (chance (0.5) ? "minimise" : "hide"), 0 };
             if (chance (0.03))
                 return { "slipped", pick ({ 0, 1, 2 }) };

@@ -34,6 +34,9 @@ const FoundOrder foundOrders[] = {
     { "panel-agrees", "delay-dump1:7000 connect wait:3500 delay-identity:2000 press:1 connect wait:1500",
       "a late reply's download connected behind \"Device not found!\", which stayed open and switched CONNECT off "
       "once answered" },
+    { "cancel-by-player", "connect wait:600 tonewheel:4 wait:3500 dialog:11 wait:7000 press wait:3500 hide",
+      "the progress box hidden by the window system ended with 0, which cancelled the upload and deleted the organ's "
+      "tonewheel" },
 };
 }   // namespace
 

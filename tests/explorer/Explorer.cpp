@@ -334,7 +334,10 @@ private:
     {
         emulator::Options options;
         options.folder = folder.get();
-        faults.setDelay (emulator::Answer::fileDumpPacket, scaled (40));
+        // An upload lasts as long as a few of the player's events, as the organ's does: the
+        // player's pace is not scaled, and at the organ's own scaled pace a transfer would be
+        // over before anything could happen during it.
+        faults.setDelay (emulator::Answer::fileDumpPacket, scaled (300));
         options.faults = faults;
         options.monitor = [this] (const emulator::Message& m, bool sent)
         {
@@ -972,7 +975,7 @@ private:
                 return { "dialog", pick ({ 0, 1, 1, 1, 2 }) + (chance (0.5) ? 10 : 0) };
             // The player clicks the panel behind the dialog, which must block it.
             if (chance (0.15))
-                return pick ({ 0, 1, 2 }) == 0 ? Event { "tonewheel", pick ({ 3, 4, 5 }) } : Event { chance (0.5) ? "open" : "save", 0 };
+                return chance (0.5) ? Event { "tonewheel", pick ({ 3, 4, 5 }) } : Event { chance (0.5) ? "open" : "save", 0 };
         }
         if (! Access::connectButton (*editor).getToggleState() && chance (0.3))
             return { "connect", 0 };

@@ -37,6 +37,8 @@ const FoundOrder foundOrders[] = {
     { "cancel-by-player", "connect wait:600 tonewheel:4 wait:3500 dialog:11 wait:7000 press wait:3500 hide",
       "the progress box hidden by the window system ended with 0, which cancelled the upload and deleted the organ's "
       "tonewheel" },
+    { "nothing-after-close", "connect wm-close store quit",
+      "the window's close request left the output open, and a download step already queued sent its dump request" },
 };
 }   // namespace
 

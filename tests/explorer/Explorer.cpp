@@ -963,7 +963,7 @@ private:
             // others are answered soon.
             const bool underWay = textOf (*box) == searchingText || textOf (*box) == notFoundText || isProgressBox (*box);
             if (chance (underWay ? 0.05 : 0.4))
-                return { "press", pick ({ 0, 1 }) };
+                return { "press", pick ({ 0, 0, 1 }) };   // a question's Yes more often than its No
             if (chance (underWay ? 0.15 : 0.08))
                 return { pick ({ 0, 0, 1, 2 }) == 0 ? "wm-close" : (chance (0.5) ? "minimise" : "hide"), 0 };
             if (chance (0.03))
@@ -979,6 +979,10 @@ private:
         }
         if (! Access::connectButton (*editor).getToggleState() && chance (0.3))
             return { "connect", 0 };
+        // A connected organ is what the player uploads to: without this, one sequence in
+        // hundreds reached a transfer.
+        if (editor->isConnected() && ! somethingOpen && chance (0.25))
+            return { "tonewheel", pick ({ 3, 4, 5 }) };
 
         const double r = std::uniform_real_distribution<double> (0, 1) (random);
         if (r < 0.3)

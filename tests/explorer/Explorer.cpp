@@ -44,7 +44,7 @@ const juce::String deletedText ("The tonewheel has been deleted!");
 // The events, with the names that the lists use.
 
 const std::vector<std::string> playerEvents { "connect", "store", "reset", "open", "save", "tonewheel", "press",
-                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped" };
+                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped", "quit" };
 const std::vector<std::string> delayEvents { "delay-identity", "delay-ping", "delay-dump1", "delay-dump2", "delay-dump3",
                                              "delay-store", "delay-reset", "delay-header", "delay-packet" };
 const std::vector<std::string> organEvents { "refuse", "silent", "nak", "organ-cancel", "unplug", "plug", "send-reply",
@@ -84,6 +84,28 @@ bool isAcceptedIdentityReply (const Bytes& b)
 }
 
 constexpr std::array<uint8_t, 3> dumpSteps { 0x7D, 0x7E, 0x7C };
+
+//==============================================================================
+// The framework's quit request is two flags: one says that the quit was asked for (the
+// editor's windowIsGoing reads it, and no message can be posted from then on), the other ends
+// every message loop. They are set together, as if the quit message had come at once: a quit
+// message left in the queue would end the next sequence's loops, and one that a loop cannot
+// reach holds it for good. A sequence that closes the window clears them once its editor has
+// gone. They are private; a template instantiated explicitly on their addresses, which the
+// language allows, reaches them.
+using QuitFlag = juce::Atomic<int> juce::MessageManager::*;
+
+template <QuitFlag posted, QuitFlag received>
+struct QuitFlags
+{
+    friend void setQuitRequest (juce::MessageManager& manager, bool asked)
+    {
+        manager.*posted = asked ? 1 : 0;
+        manager.*received = asked ? 1 : 0;
+    }
+};
+void setQuitRequest (juce::MessageManager& manager, bool asked);
+template struct QuitFlags<&juce::MessageManager::quitMessagePosted, &juce::MessageManager::quitMessageReceived>;
 
 /** A message on the link, stamped as it went out: by the editor or by the organ. */
 struct Stamped
@@ -245,14 +267,8 @@ public:
         *alive = false;
         for (auto& d : dialogs.open())
             dialogs.answer (d, {});
-        Access::messageBoxOpened (*editor) = nullptr;
-        Access::connectButton (*editor).removeListener (this);
-        for (auto& b : boxes)
-            if (auto* box = b.box.getComponent())
-                box->removeComponentListener (this);
-        tearingDown = true;
-        watchedEditor = nullptr;
-        editor = nullptr;
+        if (editor != nullptr)
+            deleteEditor();
         organ = nullptr;
     }
 
@@ -273,6 +289,19 @@ public:
         alarmWake.notify_all();
         alarm.join();
 
+        // After the close request the loops have ended, and the editor goes as the
+        // application's end deletes it: nothing may go out meanwhile either. The loops that
+        // ended left their callbacks with the modal manager, pointing into their frames, which
+        // are gone: they go with the manager, and the next sequence gets a new one.
+        if (closeRequested)
+        {
+            loopsEnded = true;
+            dialogsAfterClose.join();
+            deleteEditor();
+            juce::ModalComponentManager::deleteInstance();
+            setQuitRequest (*juce::MessageManager::getInstance(), false);
+            finish();
+        }
         const std::lock_guard<std::mutex> guard (lock);
         return { applied, finding };
     }
@@ -305,7 +334,10 @@ private:
     {
         emulator::Options options;
         options.folder = folder.get();
-        faults.setDelay (emulator::Answer::fileDumpPacket, scaled (40));
+        // An upload lasts as long as a few of the player's events, as the organ's does: the
+        // player's pace is not scaled, and at the organ's own scaled pace a transfer would be
+        // over before anything could happen during it.
+        faults.setDelay (emulator::Answer::fileDumpPacket, scaled (300));
         options.faults = faults;
         options.monitor = [this] (const emulator::Message& m, bool sent)
         {
@@ -337,6 +369,18 @@ private:
         Access::messageBoxOpened (*editor) = [this] (CustomAlertWindow& box)
         { boxOpened (box); };
         Access::connectButton (*editor).addListener (this);
+    }
+
+    void deleteEditor()
+    {
+        Access::messageBoxOpened (*editor) = nullptr;
+        Access::connectButton (*editor).removeListener (this);
+        for (auto& b : boxes)
+            if (auto* box = b.box.getComponent())
+                box->removeComponentListener (this);
+        tearingDown = true;
+        watchedEditor = nullptr;
+        editor = nullptr;
     }
 
     //==========================================================================
@@ -428,6 +472,10 @@ private:
     {
         return box.getDescription().fromFirstOccurrenceOf (box.getName() + ". ", false, false);
     }
+
+    /** The upload's progress box, whose text is followed by the bytes left once the transfer
+        has begun. */
+    static bool isProgressBox (CustomAlertWindow& box) { return textOf (box).startsWith (transmittingTonewheelText); }
 
     void boxOpened (CustomAlertWindow& box)
     {
@@ -740,6 +788,11 @@ private:
 
     void timerCallback() override
     {
+        if (closeRequested)
+        {
+            lastTick = now();
+            return;   // the loops are ending, and the dialogs are another thread's to answer
+        }
         checkLastingDisagreement();
         if (done)
             finish();   // a click handled late may still open a dialog, a box or the menu
@@ -758,6 +811,8 @@ private:
     void step()
     {
         lastTick = now();
+        if (closeRequested)
+            return;   // the close request is the last event
         checkState();
         checkNoDialogUnderBox();
         if (pendingMenuSlot >= 0)
@@ -874,6 +929,18 @@ private:
     }
     bool chance (double p) { return std::uniform_real_distribution<double> (0, 1) (random) < p; }
 
+    /** One of the link's timers that runs, chosen at random; any when none runs. */
+    int runningTimer()
+    {
+        std::vector<int> running;
+        for (int timer = 0; timer < 6; ++timer)
+            if (Access::isTimerRunning (*editor, timer))
+                running.push_back (timer);
+        if (running.empty())
+            return pick ({ 0, 1, 2, 3, 4, 5 });
+        return running[std::uniform_int_distribution<size_t> (0, running.size() - 1) (random)];
+    }
+
     Event chooseAllowed()
     {
         for (;;)
@@ -883,21 +950,39 @@ private:
 
     Event choose()
     {
+        // The window's close ends the sequence: now and then with a box or dialog open, more
+        // often as the last event.
+        const bool somethingOpen = openBox() != nullptr || ! openDialogs().empty();
+        if (chance ((int) applied.size() + 1 == settings.length ? 0.15 : (somethingOpen ? 0.02 : 0.003)))
+            return { "quit", 0 };
         if (auto* box = openBox())
         {
-            // The search box is left to its course mostly; the others are answered soon.
-            const bool searching = textOf (*box) == searchingText;
-            if (chance (searching ? 0.05 : 0.4))
-                return { "press", pick ({ 0, 1 }) };
-            if (chance (0.08))
+            // The boxes that code may still close (the search's, "Device not found!" behind
+            // which a late reply may connect, and the progress box) are left to their course
+            // mostly, so that the window system, the organ and the timers act on them; the
+            // others are answered soon.
+            const bool underWay = textOf (*box) == searchingText || textOf (*box) == notFoundText || isProgressBox (*box);
+            if (chance (underWay ? 0.05 : 0.4))
+                return { "press", pick ({ 0, 0, 1 }) };   // a question's Yes more often than its No
+            if (chance (underWay ? 0.15 : 0.08))
                 return { pick ({ 0, 0, 1, 2 }) == 0 ? "wm-close" : (chance (0.5) ? "minimise" : "hide"), 0 };
             if (chance (0.03))
                 return { "slipped", pick ({ 0, 1, 2 }) };
         }
-        if (! openDialogs().empty() && chance (0.3))
-            return { "dialog", pick ({ 0, 1, 1, 1, 2 }) + (chance (0.5) ? 10 : 0) };
+        if (! openDialogs().empty())
+        {
+            if (chance (0.3))
+                return { "dialog", pick ({ 0, 1, 1, 1, 2 }) + (chance (0.5) ? 10 : 0) };
+            // The player clicks the panel behind the dialog, which must block it.
+            if (chance (0.15))
+                return chance (0.5) ? Event { "tonewheel", pick ({ 3, 4, 5 }) } : Event { chance (0.5) ? "open" : "save", 0 };
+        }
         if (! Access::connectButton (*editor).getToggleState() && chance (0.3))
             return { "connect", 0 };
+        // A connected organ is what the player uploads to: without this, one sequence in
+        // hundreds reached a transfer.
+        if (editor->isConnected() && ! somethingOpen && chance (0.25))
+            return { "tonewheel", pick ({ 3, 4, 5 }) };
 
         const double r = std::uniform_real_distribution<double> (0, 1) (random);
         if (r < 0.3)
@@ -912,7 +997,7 @@ private:
                 case 3: return { "open", 0 };
                 case 4: return { "save", 0 };
                 case 5: return { "tonewheel", chance (0.9) ? pick ({ 3, 4, 5 }) : 0 };
-                default: return { "fire", pick ({ 0, 1, 2, 3, 4, 5 }) };
+                default: return { "fire", runningTimer() };
             }
         }
         if (r < 0.8)
@@ -985,7 +1070,7 @@ private:
             return;
         auto* button = buttons[index < 0 || index >= (int) buttons.size() ? buttons.size() - 1 : (size_t) index];
         answeredByPlayer (box);
-        if (textOf (box) == transmittingTonewheelText)
+        if (isProgressBox (box))
             playerCancelsUpload();
         button->triggerClick();
     }
@@ -1015,15 +1100,38 @@ private:
         if (open.empty())
             return;
         const auto& dialog = arg >= 10 ? open.back() : open.front();
-        const int kind = arg % 10;
+        answer (dialog, pathFor (dialog, arg % 10));
+    }
+
+    /** The dialog's answer: nothing (0), a good file (1) or a corrupt one (2). */
+    juce::String pathFor (const Dialogs::Open& dialog, int kind) const
+    {
         const bool project = dialog.title.contains ("Project");
-        juce::String path;
         if (kind == 1)
-            path = dialog.title.startsWith ("Save") ? fileFor ("saved.hop").getFullPathName()
+            return dialog.title.startsWith ("Save") ? fileFor ("saved.hop").getFullPathName()
                                                     : fileFor (project ? "project.hop" : "wheels.otw").getFullPathName();
-        else if (kind == 2)
-            path = fileFor (project ? "corrupt.hop" : "corrupt.otw").getFullPathName();
-        answer (dialog, path);
+        if (kind == 2)
+            return fileFor (project ? "corrupt.hop" : "corrupt.otw").getFullPathName();
+        return {};
+    }
+
+    /** The window's close button, answered as the application does: the editor lets go of the
+        organ and the message loops end. The sequence ends with the loops. A dialog open then,
+        or one whose stand-in is still starting, holds its loop until it has an answer: each
+        gives a good file, which must start nothing. */
+    void requestClose()
+    {
+        editor->letGoOfOrgan();
+        closeRequested = true;
+        setQuitRequest (*juce::MessageManager::getInstance(), true);
+        dialogsAfterClose = std::thread ([this]
+                                         {
+            while (! loopsEnded)
+            {
+                for (const auto& dialog : dialogs.open())
+                    dialogs.answer (dialog, pathFor (dialog, 1));
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            } });
     }
 
     /** The release of a click on OPEN, SAVE or TONEWHEEL (0, 1, 2) whose press came before the
@@ -1062,7 +1170,7 @@ private:
         if (box == nullptr)
             return;
         answeredByPlayer (*box);
-        const bool progress = textOf (*box) == transmittingTonewheelText;
+        const bool progress = isProgressBox (*box);
         if (act == "wm-close")
         {
             if (progress)
@@ -1167,6 +1275,8 @@ private:
             fireTimer (e.arg);
         else if (e.name == "slipped")
             slippedClick (e.arg);
+        else if (e.name == "quit")
+            requestClose();
         else
             organEvent (e);
     }
@@ -1242,6 +1352,8 @@ private:
     std::vector<Stamped> timeline;
     std::vector<Stamped> delivered;                           // what the editor's inputs handed it
     std::vector<std::pair<double, std::string>> happenings;   // the message thread's, by `note`
+    std::thread dialogsAfterClose;                            // answers the dialogs after the close request
+    std::atomic<bool> loopsEnded { false };
     std::atomic<bool> closeRequested { false }, transferOpen { false }, headerSent { false }, cancelAllowed { false },
         mustCancel { false };
     int sentAfterClose = 0;

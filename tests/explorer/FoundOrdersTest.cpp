@@ -26,6 +26,19 @@ const FoundOrder foundOrders[] = {
     { "no-dialog-under-box", "connect slipped wait:300",
       "OPEN released under the search box opened its dialog over the box, whose window the framework then raised "
       "for the dialog's block without end, until the stack overflowed" },
+    { "timeout-of-current-link", "connect delay-identity:7000 press:1 reset send-ack connect send-reply slipped hide delay-packet:300",
+      "a reply on the old input, delivered while CONNECT was stopping the receive time-out, started it again, and it "
+      "ended the new search" },
+    { "editor-answers", "connect wm-close connect",
+      "CONNECT off during a download left its step pending, and the next search's steps, held by it, never ended" },
+    { "panel-agrees", "delay-dump1:7000 connect wait:3500 delay-identity:2000 press:1 connect wait:1500",
+      "a late reply's download connected behind \"Device not found!\", which stayed open and switched CONNECT off "
+      "once answered" },
+    { "cancel-by-player", "connect wait:600 tonewheel:4 wait:3500 dialog:11 wait:7000 press wait:3500 hide",
+      "the progress box hidden by the window system ended with 0, which cancelled the upload and deleted the organ's "
+      "tonewheel" },
+    { "nothing-after-close", "connect wm-close store quit",
+      "the window's close request left the output open, and a download step already queued sent its dump request" },
 };
 }   // namespace
 

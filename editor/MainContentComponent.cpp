@@ -21,7 +21,9 @@ void MainContentComponent::handleMessage (const juce::Message& message)
 
     switch (internal->type)
     {
-        case InternalMessage::operationComplete: handleOperationComplete ((uint32_t) internal->param); break;
+        case InternalMessage::operationComplete:
+            handleOperationComplete ((uint32_t) internal->param, (PendingOperation) internal->pendingAtArrival);
+            break;
         case InternalMessage::parameterChanged: updateControlForParameter (internal->param); break;
         case InternalMessage::slotNameChanged: renameTonewheelSlotItem (internal->param); break;
         case InternalMessage::identityCheckFailed: showDeviceCheckError (internal->param); break;
@@ -69,9 +71,9 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         sectionOrSubPageClicked (button);
 }
 
-void MainContentComponent::post (int type, int param)
+void MainContentComponent::post (int type, int param, int pendingAtArrival)
 {
-    postMessage (new InternalMessage (type, param));
+    postMessage (new InternalMessage (type, param, pendingAtArrival));
 }
 
 juce::String MainContentComponent::getTonewheelSlotName (int slot) const

@@ -61,10 +61,15 @@ public:
         uploadStatus = 4
     };
 
-    InternalMessage (int32_t messageType, int32_t messageParam) : type (messageType), param (messageParam) {}
+    InternalMessage (int32_t messageType, int32_t messageParam, int32_t pendingWhenReceived = 0)
+        : type (messageType), param (messageParam), pendingAtArrival (pendingWhenReceived)
+    {
+    }
 
     const int32_t type;
     const int32_t param;
+    /** operationComplete: the operation that was pending when the organ's message came. */
+    const int32_t pendingAtArrival;
 };
 
 /** The whole editor: the panel with every widget, and the link to the organ. Its methods are
@@ -146,7 +151,7 @@ private:
     void handleFileDumpHandshake (const juce::MidiMessage& message);
     void sendTonewheelPacket();
     void handleIdentityReply (const orvane::protocol::IdentityReply& reply);
-    void post (int type, int param);
+    void post (int type, int param, int pendingAtArrival = 0);
 
     // Connection, identification and download (message thread)
     void connectButtonClicked();
@@ -158,7 +163,7 @@ private:
     void giveUpDownload();
     void closeSearchBox();
     void cancelTonewheelUpload();
-    void handleOperationComplete (uint32_t search);
+    void handleOperationComplete (uint32_t search, PendingOperation answered);
     bool advanceOperation (PendingOperation from, PendingOperation to);
     void completeDownload();
     void showDeviceCheckError (int reason);

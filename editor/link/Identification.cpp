@@ -68,17 +68,21 @@ bool MainContentComponent::advanceOperation (PendingOperation from, PendingOpera
     return pendingOperation.compare_exchange_strong (from, to);
 }
 
-// `search` is the search whose input delivered the message. A store or reset is not tied to a
+// `search` is the search whose input delivered the message, `answered` the operation that was
+// pending when it came: one that has ended or been replaced since answers nothing now (an
+// identity reply replaces a pending store with a download). A store or reset is not tied to a
 // search: its request runs on across CONNECT, so any search's message confirms it. A download
 // step moves on only for the search whose accepted identity started the download. The step is
 // read first: the reply that set step 1 wrote answeredSearch before it, so the search read
 // next is the step's own, and an older search's message, still queued when that reply came,
 // does not pass for one of its answers.
-void MainContentComponent::handleOperationComplete (uint32_t search)
+void MainContentComponent::handleOperationComplete (uint32_t search, PendingOperation answered)
 {
     using namespace orvane::protocol;
 
     const auto pending = pendingOperation.load();
+    if (pending != answered)
+        return;
     if (pending == storeOperation || pending == resetOperation)
     {
         if (advanceOperation (pending, noOperation))

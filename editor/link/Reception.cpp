@@ -49,8 +49,10 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
             // identity reply that comes next had set step 1, and pass for that step's answer.
             // Tagged with the search whose input delivers it: CONNECT advances the search only
             // once the old input is gone, so an answer to an older search's step keeps its tag.
-            if (pendingOperation.load() != noOperation)
-                post (InternalMessage::operationComplete, (int32_t) searchGeneration.load());
+            // And with what it answers: a store's answer that a new search's input delivers
+            // must not pass for step 1, which that search's reply may set before it is handled.
+            if (const auto pending = pendingOperation.load(); pending != noOperation)
+                post (InternalMessage::operationComplete, (int32_t) searchGeneration.load(), pending);
             break;
 
         case Kind::identityReply:

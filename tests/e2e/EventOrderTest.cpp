@@ -327,6 +327,43 @@ bool waitWithLoopStill (const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+/** The organ's identity reply, taken by the input thread with the loop standing still: the
+    download it starts waits for its first answer, and what was posted before it stays queued. */
+void replyWithLoopStill (Rig& rig)
+{
+    rig.organ->sendRaw (identityReply);
+    ASSERT_TRUE (waitWithLoopStill ([&]
+                                    { return rig.editor->getPendingOperation() == downloadStep1; },
+                                    5000));
+}
+
+/** Lets the message thread handle what was queued: the download must still wait for the
+    organ's first answer. */
+void expectTheDownloadStillAtItsFirstStep (Rig& rig)
+{
+    bool drained = false;
+    juce::MessageManager::callAsync ([&]
+                                     { drained = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return drained; },
+                                      2000));
+    EXPECT_EQ (rig.editor->getPendingOperation(), downloadStep1);
+    EXPECT_TRUE (Access::isTimerRunning (*rig.editor, receiveTimer));
+    EXPECT_FALSE (rig.editor->isConnected()) << "connected without the organ's first dump";
+}
+
+/** An operation-complete from the organ, with the loop standing still until the input thread
+    has taken it (a value sent behind it has arrived): whatever it posted stays queued. */
+void operationCompleteWithLoopStill (Rig& rig)
+{
+    const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
+    rig.organ->sendRaw (operationComplete);
+    rig.organ->sendRaw (test::bytesOf (protocol::setFloatParameter (0, marker)));
+    ASSERT_TRUE (waitWithLoopStill ([&]
+                                    { return rig.editor->getProjectImage().getValue (0) == marker; },
+                                    5000));
+}
 }   // namespace
 
 // An operation-complete that the old input posted for its download before CONNECT is handled
@@ -351,18 +388,9 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     { return rig.editor->getPendingOperation(); };
 
     // On the ports left open: a late reply, whose download waits for its first answer; then an
-    // operation-complete for it, and a value whose arrival shows that the input has taken both.
-    // The operation-complete is still queued.
-    rig.organ->sendRaw (identityReply);
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return pending() == downloadStep1; },
-                                    5000));
-    const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
-    rig.organ->sendRaw (operationComplete);
-    rig.organ->sendRaw (test::bytesOf (protocol::setFloatParameter (0, marker)));
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return rig.editor->getProjectImage().getValue (0) == marker; },
-                                    5000));
+    // operation-complete for it, still queued.
+    ASSERT_NO_FATAL_FAILURE (replyWithLoopStill (rig));
+    ASSERT_NO_FATAL_FAILURE (operationCompleteWithLoopStill (rig));
 
     const auto requestsBefore = rig.pingsReceived().size();
     rig.connect().setToggleState (true, juce::sendNotification);
@@ -371,21 +399,39 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     ASSERT_TRUE (waitWithLoopStill ([&]
                                     { return rig.pingsReceived().size() > requestsBefore; },
                                     5000));
-    rig.organ->sendRaw (identityReply);
+    ASSERT_NO_FATAL_FAILURE (replyWithLoopStill (rig));
+    expectTheDownloadStillAtItsFirstStep (rig);
+}
+
+// A store's answer that the new search's input delivers is posted while the store still waits
+// (its request runs on across CONNECT); the search's identity reply, taken before the message
+// thread handles it, replaces the store with step 1. The store's answer is not that step's.
+TEST (EventOrder, AStoresAnswerQueuedBehindTheNewReplyMovesNoStep)
+{
+    Rig rig;
+    emulator::Faults faults;
+    faults.setDelay (emulator::Answer::store, emulator::never);
+    ASSERT_TRUE (rig.startConnected (faults));
+    // From now on the test sends the identity reply (the organ, downloaded, takes the new
+    // search's request for a ping), and no first dump request is answered.
+    faults.identityAnswers = 0;
+    faults.pingAnswers = 0;
+    faults.setDelay (emulator::Answer::dumpStep1, emulator::never);
+    rig.organ->setFaults (faults);
+
+    Access::storeButton (*rig.editor).setToggleState (true, juce::sendNotification);
+    rig.connect().setToggleState (false, juce::sendNotification);
+    const auto requestsBefore = rig.pingsReceived().size();
+    rig.connect().setToggleState (true, juce::sendNotification);
+    ASSERT_EQ (rig.editor->getPendingOperation(), storeOperation);
+    // The organ has read the new search's request, so it has taken the input opened before it.
     ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return pending() == downloadStep1; },
+                                    { return rig.pingsReceived().size() > requestsBefore; },
                                     5000));
 
-    // The queued operation-complete is handled before this.
-    bool drained = false;
-    juce::MessageManager::callAsync ([&]
-                                     { drained = true; });
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return drained; },
-                                      2000));
-    EXPECT_EQ (pending(), downloadStep1);
-    EXPECT_TRUE (Access::isTimerRunning (*rig.editor, receiveTimer));
-    EXPECT_FALSE (rig.editor->isConnected()) << "connected without the organ's first dump";
+    ASSERT_NO_FATAL_FAILURE (operationCompleteWithLoopStill (rig));
+    ASSERT_NO_FATAL_FAILURE (replyWithLoopStill (rig));
+    expectTheDownloadStillAtItsFirstStep (rig);
 }
 
 // An identity reply that the old input delivers while a search step walks on to the next

@@ -40,11 +40,12 @@ public:
         int param;
         float value = 0.0f;         // parameterChanged: the parameter's value when handled
         juce::String slotName {};   // slotNameChanged: the slot's name when handled
+        int pendingAtArrival = 0;   // operationComplete: what it answers
 
         bool operator== (const Post& other) const
         {
             return type == other.type && param == other.param && orvane::floatBits (value) == orvane::floatBits (other.value)
-                && slotName == other.slotName;
+                && slotName == other.slotName && pendingAtArrival == other.pendingAtArrival;
         }
     };
 
@@ -60,6 +61,7 @@ public:
         }
 
         Post post { internal->type, internal->param };
+        post.pendingAtArrival = internal->pendingAtArrival;
         if (post.type == InternalMessage::parameterChanged && juce::isPositiveAndBelow (post.param, orvane::numParameters))
             post.value = getProjectImage().getValue (post.param);
         if (post.type == InternalMessage::slotNameChanged)
@@ -282,8 +284,9 @@ TEST_F (Reception, SlotNamesForMissingSlotsOrWithoutTheirEndAreIgnored)
     expectUnchangedAndSilent (messages);
 }
 
-// Each carries the search whose input delivered it, so that an older search's answer is known;
-// one that comes while nothing is pending answers nothing, and is not posted to be taken later
+// Each carries the search whose input delivered it, so that an older search's answer is known,
+// and the operation it answers, so that a store's answer is not taken for a download step that
+// replaced the store before it was handled; one that comes while nothing is pending answers nothing, and is not posted to be taken later
 // for the answer of a step that a reply behind it sets.
 TEST_F (Reception, OperationCompleteIsPostedWhileSomethingIsPending)
 {
@@ -292,7 +295,7 @@ TEST_F (Reception, OperationCompleteIsPostedWhileSomethingIsPending)
     {
         setPending (pending);
         receive ({ { 0xF0, 0x7D, 0x1E, 0x05, 0xF7 }, { 0xF0, 0x7D, 0x1E, 0x05, 0x01, 0x7F, 0xF7 } });
-        const Post complete { InternalMessage::operationComplete, 7 };
+        const Post complete { InternalMessage::operationComplete, 7, 0.0f, {}, pending };
         const auto expected = pending == noOperation ? std::vector<Post> {} : std::vector<Post> { complete, complete };
         EXPECT_EQ (editor.takePosts(), expected) << pending;
         EXPECT_EQ (editor.getPendingOperation(), pending);

@@ -487,24 +487,11 @@ TEST (EventOrder, AnAnswerThatCameWhileNothingWaitedMovesNoStep)
     ASSERT_TRUE (rig.organ->waitUntil ([&]
                                        { return ! rig.pingsReceived().empty(); },
                                        (int) scaled (4000)));
-    const auto pending = [&]
-    { return rig.editor->getPendingOperation(); };
-    ASSERT_EQ (pending(), noOperation);
+    ASSERT_EQ (rig.editor->getPendingOperation(), noOperation);
 
     rig.organ->sendRaw (operationComplete);
-    rig.organ->sendRaw (identityReply);
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return pending() == downloadStep1; },
-                                    5000));
-
-    bool drained = false;
-    juce::MessageManager::callAsync ([&]
-                                     { drained = true; });
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return drained; },
-                                      2000));
-    EXPECT_EQ (pending(), downloadStep1) << "the answer that came before the reply moved the download on";
-    EXPECT_FALSE (rig.editor->isConnected());
+    ASSERT_NO_FATAL_FAILURE (replyWithLoopStill (rig));
+    expectTheDownloadStillAtItsFirstStep (rig);
 }
 
 // A refused identity reply ends the link whole wherever it comes: the download that an earlier

@@ -906,7 +906,7 @@ private:
         out << "CONNECT " << (Access::connectButton (*editor).getToggleState() ? "on" : "off") << ", indicator "
             << (indicatorOn() ? "on" : "off") << ", connected " << (editor->isConnected() ? "true" : "false")
             << ", pending " << (int) editor->getPendingOperation() << ", timers";
-        for (int timer = 0; timer < 6; ++timer)
+        for (int timer = 0; timer < (int) orvane::timing::linkTimerMs.size(); ++timer)
             if (Access::isTimerRunning (*editor, timer))
                 out << " " << timer;
         return out.str();
@@ -933,7 +933,7 @@ private:
     int runningTimer()
     {
         std::vector<int> running;
-        for (int timer = 0; timer < 6; ++timer)
+        for (int timer = 0; timer < (int) orvane::timing::linkTimerMs.size(); ++timer)
             if (Access::isTimerRunning (*editor, timer))
                 running.push_back (timer);
         if (running.empty())

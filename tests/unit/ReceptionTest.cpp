@@ -286,8 +286,9 @@ TEST_F (Reception, SlotNamesForMissingSlotsOrWithoutTheirEndAreIgnored)
 
 // Each carries the search whose input delivered it, so that an older search's answer is known,
 // and the operation it answers, so that a store's answer is not taken for a download step that
-// replaced the store before it was handled; one that comes while nothing is pending answers nothing, and is not posted to be taken later
-// for the answer of a step that a reply behind it sets.
+// replaced the store before it was handled; one that comes while nothing is pending answers
+// nothing, and is not posted to be taken later for the answer of a step that a reply behind it
+// sets.
 TEST_F (Reception, OperationCompleteIsPostedWhileSomethingIsPending)
 {
     Access::searchGeneration (editor) = 7;

@@ -168,6 +168,7 @@ private:
     void completeDownload();
     void showDeviceCheckError (int reason);
     void setConnected (bool on);
+    bool linkShown() const;
     void switchButtonOff (juce::Button& button);
 
     // Store and reset

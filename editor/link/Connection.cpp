@@ -127,9 +127,13 @@ void MainContentComponent::searchStep()
     if (! pairOpened)
     {
         // A late reply on the ports left open may connect the organ behind this box; its
-        // download then closes the box (closeSearchBox), and CONNECT stays on.
+        // download then closes the box (closeSearchBox), and CONNECT stays on. The box's loop
+        // returns only once the loops of later events nested in it have ended: by then the
+        // connected organ may be in the reconnection after an upload (`connected` down, the
+        // link still shown), or a newer search may run. CONNECT is theirs then.
+        const auto search = searchGeneration.load();
         showOkBox (deviceNotFoundText);
-        if (! connected.load())
+        if (searchGeneration.load() == search && ! connected.load() && ! linkShown())
             switchButtonOff (connectButton);
         return;
     }

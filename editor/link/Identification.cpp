@@ -125,14 +125,22 @@ void MainContentComponent::showDeviceCheckError (int reason)
     showMessageBox (messageBoxTitle, text, "OK", 1, {}, 0, nullptr);
 }
 
+namespace
+{
+juce::Image indicatorImage (bool on)
+{
+    return on ? juce::ImageCache::getFromMemory (SkinData::indicator_on_png, SkinData::indicator_on_pngSize)
+              : juce::ImageCache::getFromMemory (SkinData::indicator_off_png, SkinData::indicator_off_pngSize);
+}
+}   // namespace
+
 void MainContentComponent::setConnected (bool on)
 {
     connected = on;
 
     if (on)
     {
-        connectionIndicator.setImage (juce::ImageCache::getFromMemory (SkinData::indicator_on_png,
-                                                                       SkinData::indicator_on_pngSize));
+        connectionIndicator.setImage (indicatorImage (true));
         connectButton.setToggleState (true, juce::dontSendNotification);
         modelLabel.setText (orvane::modelNameFor (projectImage.modelIndex) + " "
                                 + orvane::revisionNameFor (projectImage.hardwareRevision),
@@ -144,10 +152,16 @@ void MainContentComponent::setConnected (bool on)
     }
     else
     {
-        connectionIndicator.setImage (juce::ImageCache::getFromMemory (SkinData::indicator_off_png,
-                                                                       SkinData::indicator_off_pngSize));
+        connectionIndicator.setImage (indicatorImage (false));
         modelLabel.setText ({}, juce::dontSendNotification);
         firmwareLabel.setText ({}, juce::dontSendNotification);
         stopTimer (watchdogTimer);
     }
+}
+
+// The indicator stays lit from a download's end until the link ends, also while the
+// reconnection after an upload has `connected` down.
+bool MainContentComponent::linkShown() const
+{
+    return connectionIndicator.getImage() == indicatorImage (true);
 }

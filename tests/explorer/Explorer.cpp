@@ -44,14 +44,21 @@ const juce::String deletedText ("The tonewheel has been deleted!");
 // The events, with the names that the lists use.
 
 const std::vector<std::string> playerEvents { "connect", "store", "reset", "open", "save", "tonewheel", "press",
-                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped", "quit" };
+                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped", "quit", "stall" };
 const std::vector<std::string> delayEvents { "delay-identity", "delay-ping", "delay-dump1", "delay-dump2", "delay-dump3",
                                              "delay-store", "delay-reset", "delay-header", "delay-packet" };
 const std::vector<std::string> organEvents { "refuse", "silent", "nak", "organ-cancel", "unplug", "plug", "send-reply",
                                              "send-complete", "send-ack", "send-nak", "send-cancel" };
 
+// What "await-NAME" holds the next event back for, until it holds or a while has passed.
+const std::vector<std::string> needs { "connected", "rest", "connect-off", "dialog", "two-dialogs", "box", "progress-box",
+                                       "not-found-box", "transmit-box", "download" };
+const std::string awaitPrefix ("await-");
+
 bool isKnown (const std::string& name)
 {
+    if (name.rfind (awaitPrefix, 0) == 0)
+        return std::find (needs.begin(), needs.end(), name.substr (awaitPrefix.size())) != needs.end();
     for (const auto* names : { &playerEvents, &delayEvents, &organEvents })
         if (std::find (names->begin(), names->end(), name) != names->end())
             return true;
@@ -395,6 +402,7 @@ private:
         if (closeRequested)
             fail ("nothing-after-close", "the editor sent " + emulator::describe (b).toStdString() + " after the window's close request");
 
+        checkStepAnswered (b);
         if (isHeader (b))
         {
             if (transferOpen)
@@ -416,6 +424,28 @@ private:
             mustCancel = false;
         else if (mustCancel && (isDataPacket (b) || isEndOfFile (b)) && ++sentAfterClose > 2)
             fail ("closed-progress-box-cancels", "the upload ran on behind the progress box that the window system closed");
+    }
+
+    /** Dump request k+1 goes out only once k operation-completes have come since the current
+        search's first dump request: an answer to an older search's request, delivered before
+        the click, must not pass for one of this download's. (Within a search a second
+        accepted reply starts the download over, and the answers to the first start's
+        requests may pass for the new start's: the organ names no step, and the data reaches
+        the panel either way.) Under `lock`. */
+    void checkStepAnswered (const Bytes& b)
+    {
+        for (size_t step = 1; step < dumpSteps.size(); ++step)
+        {
+            if (! isDumpRequest (b, dumpSteps[step]))
+                continue;
+            const auto first = std::find_if (timeline.begin(), timeline.end(), [since = lastConnectClick.load()] (const Stamped& s)
+                                             { return s.byEditor && s.timeMs >= since && isDumpRequest (s.bytes, dumpSteps[0]); });
+            const auto answers = first == timeline.end() ? 0
+                                                         : std::count_if (delivered.begin(), delivered.end(), [&] (const Stamped& s)
+                                                                          { return s.timeMs >= first->timeMs && isOperationComplete (s.bytes); });
+            if (answers < (long) step)
+                fail ("step-after-answer", "dump request " + std::to_string (step + 1) + " went out after " + std::to_string (answers) + " operation-completes since the search's first dump request");
+        }
     }
 
     // Called once the message is out, with the stamp taken before it went.
@@ -465,6 +495,8 @@ private:
         int number;
         juce::String text;
         juce::Component::SafePointer<CustomAlertWindow> box;
+        const juce::Component* address;   // the safe pointer casts: it is null once the box's own destructor has run
+        double openedAt;
         bool answered = false;
     };
 
@@ -480,9 +512,11 @@ private:
     void boxOpened (CustomAlertWindow& box)
     {
         const auto text = textOf (box);
-        boxes.push_back ({ ++boxesOpened, text, &box });
+        boxes.push_back ({ ++boxesOpened, text, &box, &box, now() });
         box.addComponentListener (this);
         note ("box opened: " + text.trim().toStdString());
+        if (! settling && now() >= stepDue)
+            postStep();   // a box may be the moment that the next event waits for
 
         if (text.contains (deletedText) && ! headerSent.load())
             failNow ("deleted-after-header", "\"The tonewheel has been deleted!\" with no header sent");
@@ -495,11 +529,13 @@ private:
             failNow ("timeout-of-a-request", "a store or reset time-out with no request before it: " + textOf (box).trim().toStdString());
     }
 
-    Box* recordOf (juce::Component* box)
+    /** The record of a box, also while the box is being deleted; the newest first, as a box
+        may take the address of one that has gone. */
+    Box* recordOf (const juce::Component* box)
     {
-        for (auto& b : boxes)
-            if (b.box.getComponent() == box)
-                return &b;
+        for (auto b = boxes.rbegin(); b != boxes.rend(); ++b)
+            if (b->address == box)
+                return &*b;
         return nullptr;
     }
 
@@ -508,8 +544,8 @@ private:
         auto* record = recordOf (&component);
         if (record != nullptr)
             note ("box gone: " + record->text.trim().toStdString());
-        if (tearingDown || record == nullptr || record->answered)
-            return;
+        if (tearingDown || done || record == nullptr || record->answered)
+            return;   // at the sequence's end it ends whatever opened late itself
         // Closed by code where the course has its reasons: the search box, the two transmit
         // boxes, and "Device not found!" by the download of a late reply.
         static const juce::StringArray closedByCode { searchingText, transmittingParametersText,
@@ -518,11 +554,13 @@ private:
             return;
         const int openedSoFar = boxesOpened;
         const auto text = record->text;
+        const auto openedAt = record->openedAt;
         juce::Component::SafePointer<MainContentComponent> alive (editor.get());
-        juce::MessageManager::callAsync ([this, alive, openedSoFar, text]
+        juce::MessageManager::callAsync ([this, alive, openedSoFar, text, openedAt]
                                          {
             if (alive != nullptr && boxesOpened == openedSoFar)
-                failNow ("box-closed-by-code", "a box that the player had not answered was closed: \"" + text.trim().toStdString() + "\""); });
+                failNow ("box-closed-by-code", "a box that the player had not answered was closed: \"" + text.trim().toStdString() + "\"\n"
+                         + timelineAround (openedAt)); });
     }
 
     //==========================================================================
@@ -535,7 +573,7 @@ private:
         if (! playerClicking)
             return;
         playerClicking = false;
-        lastConnectClick = now();
+        lastConnectClick = clickStartedAt;
         reconnectingWithoutTimeOut = false;
         connectOn = button->getToggleState();
     }
@@ -658,10 +696,12 @@ private:
     // State as the panel and the link show it (message thread).
 
     CustomAlertWindow* openBox() const { return Access::messageBox (*editor); }
+    /** The TONEWHEEL menu: a window in modal state that is not a box (the block that a file
+        dialog puts over the panel has no window). */
     bool menuOpen() const
     {
         auto* top = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-        return top != nullptr && dynamic_cast<CustomAlertWindow*> (top) == nullptr;
+        return top != nullptr && top->isOnDesktop() && dynamic_cast<CustomAlertWindow*> (top) == nullptr;
     }
 
     /** A timer of the link's course runs, or a download step awaits its answer. A store or
@@ -819,6 +859,12 @@ private:
             chooseFromMenu();
         if (now() < stepDue)
             return;
+        if (! awaiting.empty())
+        {
+            if (! holds (awaiting) && now() < awaitUntil)
+                return;
+            awaiting.clear();
+        }
 
         bool goOn = false;
         {
@@ -834,19 +880,18 @@ private:
 
         if (! settling)
         {
-            std::optional<Event> next;
-            if (scripted && position < events.size())
-                next = events[position++];
-            else if (! scripted && (int) applied.size() < settings.length)
-                next = chooseAllowed();
-            if (next)
+            if (auto next = nextEvent())
             {
-                {
-                    const std::lock_guard<std::mutex> guard (lock);
-                    applied.push_back (*next);
-                }
-                note ("event " + format ({ *next }));
-                apply (*next);
+                // A stall holds the message thread up once this step has ended, before and
+                // after the event that follows it: that event is applied in the same step, so
+                // that what it posts is handled between the two holds.
+                take (*next);
+                if (next->name == "stall")
+                    if (auto held = nextEvent())
+                    {
+                        take (*held);
+                        apply (*next);
+                    }
                 if (now() >= stepDue)
                     postStep();
                 return;
@@ -855,6 +900,27 @@ private:
             settleDeadline = now() + 30000 * settings.timeScale + test::scaled (5000);
         }
         settle();
+    }
+
+    void take (const Event& e)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            applied.push_back (e);
+        }
+        note ("event " + format ({ e }));
+        apply (e);
+    }
+
+    /** The list's next event, or a random one while the sequence is shorter than its length
+        (or a motif is under way); nothing once it is over. */
+    std::optional<Event> nextEvent()
+    {
+        if (scripted)
+            return position < events.size() ? std::optional<Event> (events[position++]) : std::nullopt;
+        if ((int) applied.size() < settings.length || ! motif.empty())
+            return chooseAllowed();
+        return std::nullopt;
     }
 
     /** Answers whatever is left open, until the link rests: nothing open and no link timer or
@@ -941,11 +1007,141 @@ private:
         return running[std::uniform_int_distribution<size_t> (0, running.size() - 1) (random)];
     }
 
+    //==========================================================================
+    // Motifs: runs of events that lead the link into the states where the narrow windows of
+    // its course lie (an upload under way, a request the organ leaves unanswered across a new
+    // link, a download behind a box or with no box), which random events reach once in
+    // hundreds of sequences. A motif starts at a random moment; an event of it that needs a
+    // state comes after an "await-" of that state, so that a replay waits as the sequence did,
+    // and random events come between.
+
+    struct MotifStep
+    {
+        std::string name;
+        std::vector<int> args;   // one is picked
+        std::string need;        // one of `needs`, or empty
+    };
+    using Motif = std::vector<MotifStep>;
+
+    static const std::vector<Motif>& motifs()
+    {
+        static const std::vector<Motif> all {
+            // An upload, for what happens during its transfer.
+            { { "tonewheel", { 3, 4, 5 }, "connected" }, { "dialog", { 1, 11 }, "dialog" }, { "press", { 0 }, "box" } },
+            // A second upload chosen behind the first's file dialog, its file given during the
+            // first transfer.
+            { { "tonewheel", { 3, 4, 5 }, "connected" },
+              { "tonewheel", { 3, 4, 5 }, "dialog" },
+              { "dialog", { 11 }, "two-dialogs" },
+              { "press", { 0 }, "box" },
+              { "dialog", { 1 }, "progress-box" },
+              { "press", { 0 }, "box" } },
+            // A store the organ leaves unanswered, then a new link to an organ that answers
+            // late: its time-out comes over "Device not found!", its reply after that.
+            { { "delay-store", { -1 }, "" },
+              { "store", {}, "connected" },
+              { "connect", {}, "rest" },
+              { "delay-identity", { 2000, 7000 }, "" },
+              { "connect", {}, "connect-off" },
+              { "fire", { storeTimer }, "not-found-box" } },
+            // A project sent while a store's time-out is due.
+            { { "delay-store", { -1 }, "" },
+              { "store", {}, "connected" },
+              { "open", {}, "rest" },
+              { "dialog", { 1 }, "dialog" },
+              { "fire", { storeTimer }, "transmit-box" } },
+            // A late reply on the ports that "Device not found!" left open, and a new search
+            // clicked while its download waits, with the message thread held up around the
+            // click: an answer to the old download comes before the click is handled, the new
+            // search's reply before that answer is.
+            { { "delay-identity", { 7000 }, "" },
+              { "delay-dump1", { 300 }, "" },
+              { "connect", {}, "connect-off" },
+              { "press", { 0 }, "not-found-box" },
+              { "delay-identity", { 0 }, "" },
+              { "delay-dump1", { 2000, 3500 }, "download" },
+              { "stall", { 700, 1500 }, "" },
+              { "connect", {}, "" } },
+        };
+        return all;
+    }
+
+    bool holds (const std::string& need)
+    {
+        auto* box = openBox();
+        const bool atRest = box == nullptr && nothingOpen();
+        const bool connectOn = Access::connectButton (*editor).getToggleState();
+        const auto pending = editor->getPendingOperation();
+        if (need == "connected")
+            return atRest && editor->isConnected();
+        if (need == "rest")
+            return atRest;
+        if (need == "connect-off")
+            return atRest && ! connectOn;
+        if (need == "dialog")
+            return ! openDialogs().empty();
+        if (need == "two-dialogs")
+            return openDialogs().size() >= 2;
+        if (need == "box")
+            return box != nullptr;
+        if (need == "progress-box")
+            return box != nullptr && isProgressBox (*box);
+        if (need == "not-found-box")
+            return box != nullptr && textOf (*box) == notFoundText;
+        if (need == "transmit-box")
+            return box != nullptr && textOf (*box) == transmittingParametersText;
+        if (need == "download")   // a download step with no box, CONNECT off: a click starts a search
+            return box == nullptr && ! connectOn && pending >= downloadStep1 && pending <= downloadStep3;
+        return true;
+    }
+
+    /** The motif's next event, the await of what it needs, or nothing: random events come
+        between, or the motif is over, or what it awaited never came. */
+    std::optional<Event> fromMotif()
+    {
+        if (motif.empty())
+            return std::nullopt;
+        const auto& next = motif.front();
+        if (next.need.empty() || holds (next.need))
+        {
+            Event e { next.name, next.args.empty() ? 0 : next.args[std::uniform_int_distribution<size_t> (0, next.args.size() - 1) (random)] };
+            motif.erase (motif.begin());
+            motifAwaited = false;
+            return e;
+        }
+        if (motifAwaited)
+        {
+            motif.clear();   // the random events led elsewhere
+            return std::nullopt;
+        }
+        if (chance (0.2))
+            return std::nullopt;
+        motifAwaited = true;
+        return Event { awaitPrefix + next.need, 0 };
+    }
+
     Event chooseAllowed()
     {
+        if (motif.empty() && chance (0.05))
+        {
+            const auto& all = motifs();
+            motif = all[std::uniform_int_distribution<size_t> (0, all.size() - 1) (random)];
+            motifAwaited = false;
+        }
+        if (auto e = fromMotif())
+        {
+            if (allowed (*e))
+                return *e;
+            motif.clear();
+        }
         for (;;)
-            if (auto e = choose(); std::find (settings.without.begin(), settings.without.end(), e.name) == settings.without.end())
+            if (auto e = choose(); allowed (e))
                 return e;
+    }
+
+    bool allowed (const Event& e) const
+    {
+        return std::find (settings.without.begin(), settings.without.end(), e.name) == settings.without.end();
     }
 
     Event choose()
@@ -1049,6 +1245,7 @@ private:
             if (! *stillHere || safe == nullptr || ! safe->isEnabled())
                 return;
             playerClicking = true;
+            clickStartedAt = now();   // before the click's handler sends anything
             safe->setToggleState (! safe->getToggleState(), juce::sendNotification);
             playerClicking = false; });
     }
@@ -1245,6 +1442,13 @@ private:
         stepDue = now();
         if (e.name == "wait")
             stepDue += e.arg * settings.timeScale;
+        else if (e.name.rfind (awaitPrefix, 0) == 0)
+        {
+            // A file dialog's stand-in takes a process's start to show: the limit is not the
+            // link's time alone.
+            awaiting = e.name.substr (awaitPrefix.size());
+            awaitUntil = now() + 5000 * settings.timeScale + test::scaled (50);
+        }
         else if (e.name == "connect")
             clickConnect();
         else if (e.name == "store")
@@ -1277,6 +1481,9 @@ private:
             slippedClick (e.arg);
         else if (e.name == "quit")
             requestClose();
+        else if (e.name == "stall")
+            juce::MessageManager::callAsync ([ms = scaled (e.arg)]
+                                             { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); });
         else
             organEvent (e);
     }
@@ -1341,7 +1548,12 @@ private:
     std::optional<std::pair<double, int>> disagreeingSince;   // since when, over how many ticks
     double stepDue = 0, settleDeadline = 0, menuDeadline = 0;
     int pendingMenuSlot = -1, quietTicks = 0;
-    double lastConnectClick = 0;
+    std::vector<MotifStep> motif;   // the events still to come of the motif under way
+    bool motifAwaited = false;      // its next event's need has been awaited
+    std::string awaiting;           // the need that holds the next event back
+    double awaitUntil = 0;
+    double clickStartedAt = 0;
+    std::atomic<double> lastConnectClick { 0 };   // also read by the sending threads
     bool connectOn = false;
     bool playerClicking = false;
 

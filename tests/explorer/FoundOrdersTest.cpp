@@ -39,6 +39,19 @@ const FoundOrder foundOrders[] = {
       "tonewheel" },
     { "nothing-after-close", "connect wm-close store quit",
       "the window's close request left the output open, and a download step already queued sent its dump request" },
+    { "one-transfer-at-a-time",
+      "connect await-connected tonewheel:4 await-dialog tonewheel:5 await-two-dialogs dialog:11 await-box press dialog:1 "
+      "wait:3500 press",
+      "TONEWHEEL clicked behind the first upload's file dialog opened a second dialog, whose file, chosen during the first "
+      "transfer, sent a second header into it" },
+    { "box-closed-by-code",
+      "connect delay-store:-1 await-connected store open await-dialog dialog:1 await-transmit-box fire:2 wait:300 wait:300",
+      "the bulk send's end closed whatever box was open: the store's failure, which had replaced the transmit box" },
+    { "panel-agrees",
+      "delay-dump1:7000 connect delay-identity:2000 press:1 send-reply send-nak connect await-connected tonewheel:3 "
+      "await-dialog dialog:1 await-box press",
+      "a late reply connected behind \"Device not found!\" and closed it, and an upload began before the box's loop had "
+      "returned; it returned during the reconnection after the upload and switched CONNECT off, the indicator still on" },
 };
 }   // namespace
 

@@ -70,7 +70,6 @@ bool isKnown (const std::string& name)
 
 bool isFileDump (const Bytes& b, uint8_t kind) { return b.size() >= 6 && b[0] == 0xF0 && b[1] == 0x7E && b[3] == kind; }
 bool isHeader (const Bytes& b) { return isFileDump (b, 0x07) && b[4] == 0x01; }
-bool isDataPacket (const Bytes& b) { return isFileDump (b, 0x07) && b[4] == 0x02; }
 bool isEndOfFile (const Bytes& b) { return isFileDump (b, 0x7B); }
 bool isCancel (const Bytes& b) { return isFileDump (b, 0x7D); }
 bool isNak (const Bytes& b) { return isFileDump (b, 0x7E); }
@@ -309,7 +308,11 @@ public:
             setQuitRequest (*juce::MessageManager::getInstance(), false);
             finish();
         }
+        // A finding on a sending thread could not print the course there, under the records' lock.
+        const auto course = timelineAround (lastConnectClick);
         const std::lock_guard<std::mutex> guard (lock);
+        if (finding && finding.detail.find ('\n') == std::string::npos)
+            finding.detail += "\n" + course;
         return { applied, finding };
     }
 
@@ -420,10 +423,8 @@ private:
             transferOpen = false;
         }
 
-        if (mustCancel && isCancel (b))
+        if (isCancel (b))
             mustCancel = false;
-        else if (mustCancel && (isDataPacket (b) || isEndOfFile (b)) && ++sentAfterClose > 2)
-            fail ("closed-progress-box-cancels", "the upload ran on behind the progress box that the window system closed");
     }
 
     /** Dump request k+1 goes out only once k operation-completes have come since the current
@@ -544,23 +545,35 @@ private:
         auto* record = recordOf (&component);
         if (record != nullptr)
             note ("box gone: " + record->text.trim().toStdString());
-        if (tearingDown || done || record == nullptr || record->answered)
+        if (tearingDown || done || record == nullptr)
             return;   // at the sequence's end it ends whatever opened late itself
+
+        // The progress box that the window system closed ends as its Cancel does: by the time
+        // its end is handled, the transfer has been cancelled, unless it had ended already.
+        if (record->text == transmittingTonewheelText && mustCancel.exchange (false) && transferOpen)
+            failUnlessReplaced ("closed-progress-box-cancels", "the progress box that the window system closed ended with the upload running on",
+                                record->openedAt);
+        if (record->answered)
+            return;
         // Closed by code where the course has its reasons: the search box, the two transmit
         // boxes, and "Device not found!" by the download of a late reply.
         static const juce::StringArray closedByCode { searchingText, transmittingParametersText,
                                                       transmittingTonewheelText, notFoundText };
         if (closedByCode.contains (record->text))
             return;
-        const int openedSoFar = boxesOpened;
-        const auto text = record->text;
-        const auto openedAt = record->openedAt;
+        failUnlessReplaced ("box-closed-by-code", "a box that the player had not answered was closed: \"" + record->text.trim().toStdString() + "\"",
+                            record->openedAt);
+    }
+
+    /** A box that goes is replaced when a new box opens in the same turn (the new box's request
+        closes the old one first): the finding counts only when none did. */
+    void failUnlessReplaced (const std::string& invariant, const std::string& detail, double since)
+    {
         juce::Component::SafePointer<MainContentComponent> alive (editor.get());
-        juce::MessageManager::callAsync ([this, alive, openedSoFar, text, openedAt]
+        juce::MessageManager::callAsync ([this, alive, openedSoFar = boxesOpened, invariant, detail, since]
                                          {
             if (alive != nullptr && boxesOpened == openedSoFar)
-                failNow ("box-closed-by-code", "a box that the player had not answered was closed: \"" + text.trim().toStdString() + "\"\n"
-                         + timelineAround (openedAt)); });
+                failNow (invariant, detail + "\n" + timelineAround (since)); });
     }
 
     //==========================================================================
@@ -1043,7 +1056,8 @@ private:
               { "connect", {}, "rest" },
               { "delay-identity", { 2000, 7000 }, "" },
               { "connect", {}, "connect-off" },
-              { "fire", { storeTimer }, "not-found-box" } },
+              { "fire", { storeTimer }, "not-found-box" },
+              { "wait", { 7000 }, "" } },
             // A project sent while a store's time-out is due.
             { { "delay-store", { -1 }, "" },
               { "store", {}, "connected" },
@@ -1375,7 +1389,6 @@ private:
                 playerCancelsUpload();
                 const std::lock_guard<std::mutex> guard (lock);
                 mustCancel = transferOpen.load();
-                sentAfterClose = 0;
             }
             if (auto* peer = box->getPeer())
                 peer->handleUserClosingWindow();   // what the window manager's close request reaches
@@ -1408,7 +1421,14 @@ private:
     {
         const auto delay = std::find (delayEvents.begin(), delayEvents.end(), e.name);
         if (delay != delayEvents.end())
-            faults.setDelay ((emulator::Answer) (delay - delayEvents.begin()), scaled (e.arg));
+        {
+            const auto answer = (emulator::Answer) (delay - delayEvents.begin());
+            faults.setDelay (answer, scaled (e.arg));
+            // The emulator takes every identity request after its first download for a ping: an
+            // organ that answers late does so in every search, the watchdog's pings with them.
+            if (answer == emulator::Answer::identity)
+                faults.setDelay (emulator::Answer::ping, scaled (e.arg));
+        }
         else if (e.name == "silent")
             faults.pingAnswers = faults.identityAnswers = e.arg != 0 ? 0 : -1;
         else if (e.name == "nak")
@@ -1567,8 +1587,7 @@ private:
     std::thread dialogsAfterClose;                            // answers the dialogs after the close request
     std::atomic<bool> loopsEnded { false };
     std::atomic<bool> closeRequested { false }, transferOpen { false }, headerSent { false }, cancelAllowed { false },
-        mustCancel { false };
-    int sentAfterClose = 0;
+        mustCancel { false };   // the window system closed the progress box during its transfer
 
     std::atomic<double> lastTick { 0 };
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -47,6 +47,16 @@ const FoundOrder foundOrders[] = {
     { "box-closed-by-code",
       "connect delay-store:-1 await-connected store open await-dialog dialog:1 await-transmit-box fire:2 wait:300 wait:300",
       "the bulk send's end closed whatever box was open: the store's failure, which had replaced the transmit box" },
+    { "box-closed-by-code",
+      "connect delay-store:-1 await-connected store await-rest connect delay-identity:2000 await-connect-off connect "
+      "await-not-found-box fire:2 wait:7000",
+      "the late reply's download closed whatever box was open while \"Device not found!\" waited on the stack: the store's "
+      "failure, which had replaced it" },
+    { "step-after-answer",
+      "wait:300 delay-dump1:300 await-connect-off connect press delay-identity await-download delay-dump1:3500 stall:700 "
+      "connect",
+      "an answer to the old download's first request, delivered before the new search's click was handled, passed for "
+      "the new download's first answer once that search's reply had set step 1" },
     { "panel-agrees",
       "delay-dump1:7000 connect delay-identity:2000 press:1 send-reply send-nak connect await-connected tonewheel:3 "
       "await-dialog dialog:1 await-box press",

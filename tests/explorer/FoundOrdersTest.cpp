@@ -37,6 +37,8 @@ const FoundOrder foundOrders[] = {
     { "cancel-by-player", "connect wait:600 tonewheel:4 wait:3500 dialog:11 wait:7000 press wait:3500 hide",
       "the progress box hidden by the window system ended with 0, which cancelled the upload and deleted the organ's "
       "tonewheel" },
+    { "closed-progress-box-cancels", "connect await-connected tonewheel:4 await-dialog dialog:11 await-box press await-connected wm-close",
+      "the progress box closed by the window system ended with 0, which did not cancel, and the upload ran on behind it" },
     { "nothing-after-close", "connect wm-close store quit",
       "the window's close request left the output open, and a download step already queued sent its dump request" },
     { "one-transfer-at-a-time",

@@ -51,8 +51,8 @@ const std::vector<std::string> organEvents { "refuse", "silent", "nak", "organ-c
                                              "send-complete", "send-ack", "send-nak", "send-cancel" };
 
 // What "await-NAME" holds the next event back for, until it holds or a while has passed.
-const std::vector<std::string> needs { "connected", "rest", "connect-off", "dialog", "two-dialogs", "box", "progress-box",
-                                       "not-found-box", "transmit-box", "download" };
+const std::vector<std::string> needs { "connected", "rest", "connect-off", "dialog", "two-dialogs", "box", "question",
+                                       "progress-box", "not-found-box", "transmit-box", "download" };
 const std::string awaitPrefix ("await-");
 
 bool isKnown (const std::string& name)
@@ -1040,15 +1040,15 @@ private:
     {
         static const std::vector<Motif> all {
             // An upload, for what happens during its transfer.
-            { { "tonewheel", { 3, 4, 5 }, "connected" }, { "dialog", { 1, 11 }, "dialog" }, { "press", { 0 }, "box" } },
+            { { "tonewheel", { 3, 4, 5 }, "connected" }, { "dialog", { 1, 11 }, "dialog" }, { "press", { 0 }, "question" } },
             // A second upload chosen behind the first's file dialog, its file given during the
             // first transfer.
             { { "tonewheel", { 3, 4, 5 }, "connected" },
               { "tonewheel", { 3, 4, 5 }, "dialog" },
               { "dialog", { 11 }, "two-dialogs" },
-              { "press", { 0 }, "box" },
+              { "press", { 0 }, "question" },
               { "dialog", { 1 }, "progress-box" },
-              { "press", { 0 }, "box" } },
+              { "press", { 0 }, "question" } },
             // A store the organ leaves unanswered, then a new link to an organ that answers
             // late: its time-out comes over "Device not found!", its reply after that.
             { { "delay-store", { -1 }, "" },
@@ -1098,6 +1098,8 @@ private:
             return openDialogs().size() >= 2;
         if (need == "box")
             return box != nullptr;
+        if (need == "question")   // Yes and No: the upload's overwrite warning, say, not the progress box's Cancel
+            return box != nullptr && buttonsOf (*box).size() == 2;
         if (need == "progress-box")
             return box != nullptr && isProgressBox (*box);
         if (need == "not-found-box")
@@ -1120,8 +1122,14 @@ private:
         {
             Event e { next.name, next.args.empty() ? 0 : next.args[std::uniform_int_distribution<size_t> (0, next.args.size() - 1) (random)] };
             motif.erase (motif.begin());
-            motifAwaited = false;
+            motifAwaited = motifLedIn = false;
             return e;
+        }
+        // A motif that needs the organ connected clicks CONNECT first when it is off.
+        if (next.need == "connected" && ! motifLedIn && holds ("connect-off"))
+        {
+            motifLedIn = true;
+            return Event { "connect", 0 };
         }
         if (motifAwaited)
         {
@@ -1140,7 +1148,7 @@ private:
         {
             const auto& all = motifs();
             motif = all[std::uniform_int_distribution<size_t> (0, all.size() - 1) (random)];
-            motifAwaited = false;
+            motifAwaited = motifLedIn = false;
         }
         if (auto e = fromMotif())
         {
@@ -1570,6 +1578,7 @@ private:
     int pendingMenuSlot = -1, quietTicks = 0;
     std::vector<MotifStep> motif;   // the events still to come of the motif under way
     bool motifAwaited = false;      // its next event's need has been awaited
+    bool motifLedIn = false;        // and CONNECT clicked for it
     std::string awaiting;           // the need that holds the next event back
     double awaitUntil = 0;
     double clickStartedAt = 0;

@@ -309,14 +309,23 @@ public:
             finish();
         }
         // A finding on a sending thread could not print the course there, under the records' lock.
-        const auto course = timelineAround (lastConnectClick);
-        const std::lock_guard<std::mutex> guard (lock);
-        if (finding && finding.detail.find ('\n') == std::string::npos)
+        if (findingWithoutCourse())
+        {
+            const auto course = timelineAround (lastConnectClick);
+            const std::lock_guard<std::mutex> guard (lock);
             finding.detail += "\n" + course;
+        }
+        const std::lock_guard<std::mutex> guard (lock);
         return { applied, finding };
     }
 
 private:
+    bool findingWithoutCourse()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return finding && finding.detail.find ('\n') == std::string::npos;
+    }
+
     //==========================================================================
     // Set-up
 

@@ -139,6 +139,21 @@ scn_dump_editor_state()
         >"$SCN_WORK/editor-threads.txt" 2>&1
     scn_x xwininfo -root -tree >>"$SCN_WORK/editor-threads.txt" 2>&1
     echo "--- editor threads: $SCN_WORK/editor-threads.txt" >&2
+    echo "--- the message thread" >&2
+    sed -n '/^Thread 1 /,/^$/p' "$SCN_WORK/editor-threads.txt" | head -n 30 >&2
+}
+
+# The editor's windows in the display's stacking order (top first, as xwininfo lists them),
+# where each is and whether it is shown: a failed check of a box says on its own only that the
+# box did not look as expected, not whether it was gone, covered or moved.
+scn_describe_windows()
+{
+    echo "--- the editor's windows, top first" >&2
+    scn_x xwininfo -root -tree 2>/dev/null | grep -F '"Orvane Editor' >&2
+    local id
+    for id in $(scn_x xdotool search --name '^Orvane Editor' 2>/dev/null); do
+        printf '%s %s\n' "$id" "$(scn_x xwininfo -id "$id" 2>/dev/null | grep -E 'Map State' | xargs)" >&2
+    done
 }
 
 scn_fail()
@@ -150,6 +165,7 @@ scn_fail()
         echo "--- last emulator records" >&2
         tail -n 25 "$SCN_WORK/emulator.log" >&2
     fi
+    scn_describe_windows
     scn_dump_editor_state
     if [ -f "$SCN_WORK/editor.log" ]; then
         echo "--- editor output" >&2
@@ -464,7 +480,10 @@ scn_wait_no_box() { scn_wait_until "${1:-10}" scn_no_box; }
 # Whether a fresh screenshot of the box (in box.png) shows its black outline down the left
 # edge. A box found by its title may not be painted yet: its window then shows the panel under
 # it, whose grey bars would pass for buttons and whose captions for the box's text.
-scn_box_drawn() { scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" box "$SCN_BOX" "$SCN_WORK/box.png" 2>/dev/null; }
+scn_box_drawn() { scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" box "$SCN_BOX" "$SCN_WORK/box.png" 2>"$SCN_WORK/box-check.txt"; }
+
+# What the last look at the box found wrong, on one line.
+scn_box_check() { grep -v -F xauth "$SCN_WORK/box-check.txt" 2>/dev/null | tr '\n' ' ' | tail -c 300; }
 
 scn_box_outlined()
 {
@@ -476,7 +495,7 @@ scn_box_outlined()
 # The box's text, read once its window has been painted.
 scn_box_text()
 {
-    scn_wait_until 5 scn_box_drawn || scn_fail "the box was not drawn: $SCN_WORK/box.png"
+    scn_wait_until 5 scn_box_drawn || scn_fail "the box $SCN_BOX was not drawn ($(scn_box_check)): $SCN_WORK/box.png"
     scn_ocr "$SCN_WORK/box.png"
 }
 
@@ -509,13 +528,13 @@ scn_expect_box()
 # SCN_BUTTONS.
 scn_box_steady()
 {
-    SCN_BUTTONS=$(scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_BOX" "$SCN_WORK/box.png" 2>/dev/null)
+    SCN_BUTTONS=$(scn_x /usr/bin/python3 "$scn_dir/scenario-x.py" buttons "$SCN_BOX" "$SCN_WORK/box.png" 2>"$SCN_WORK/box-check.txt")
 }
 
 scn_box_click()
 {
     local position
-    scn_wait_until 5 scn_box_steady || scn_fail "the box was not drawn: $SCN_WORK/box.png"
+    scn_wait_until 5 scn_box_steady || scn_fail "the box $SCN_BOX was not drawn and still ($(scn_box_check)): $SCN_WORK/box.png"
     position=$(sed -n "$1p" <<<"$SCN_BUTTONS")
     [ -n "$position" ] || scn_fail "the box has no button $1"
     # shellcheck disable=SC2086

@@ -110,8 +110,10 @@ def buttons(window, png):
     time.sleep(0.1)
     after = shot(window, png)
     found = button_centres(after)
-    if not (outlined(before) and outlined(after) and found and found == button_centres(before)):
-        sys.exit("buttons: the box is not painted or not still")
+    if not (outlined(before) and outlined(after)):
+        sys.exit("buttons: the box is not painted (outline before %s, after %s)" % (outlined(before), outlined(after)))
+    if not found or found != button_centres(before):
+        sys.exit("buttons: the box is not still or has none (before %s, after %s)" % (button_centres(before), found))
     print("\n".join(found))
 
 

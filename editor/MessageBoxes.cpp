@@ -68,6 +68,7 @@ int MainContentComponent::showMessageBox (const juce::String& title, const juce:
     if (secondButtonText.isNotEmpty())
         box->addButton (secondButtonText, secondButtonResult, juce::KeyPress(), juce::KeyPress());
     keepKeysForTheBox (*box);
+    box->holdSize();
     if (messageBoxOpened)
         messageBoxOpened (*box);
 

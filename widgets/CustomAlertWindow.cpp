@@ -89,3 +89,22 @@ void CustomAlertWindow::visibilityChanged()
     if (! isShowing() && isCurrentlyModal (false))
         hiddenWhileModal = true;
 }
+
+void CustomAlertWindow::holdSize()
+{
+    heldSize = getLocalBounds();
+}
+
+void CustomAlertWindow::updateMessage (const juce::String& message)
+{
+    heldSize = {};
+    setMessage (message);
+    holdSize();
+}
+
+void CustomAlertWindow::resized()
+{
+    juce::AlertWindow::resized();
+    if (! heldSize.isEmpty() && getLocalBounds() != heldSize)
+        setBounds (getBounds().withSizeKeepingCentre (heldSize.getWidth(), heldSize.getHeight()));
+}

@@ -48,13 +48,26 @@ public:
         the box; a box without buttons ignores the request. */
     bool wasClosedByRequest() const noexcept { return closedByRequest; }
 
+    /** Holds the box at its present size, which its finished layout has given it. Each step of
+        the layout reached the window system as a size of its own, and the window system may
+        apply or report one of those after the last (seen with a box left at the height of its
+        text, its buttons below its edge), or resize the box itself: the box then takes its own
+        size back, about its centre, so that its buttons stay in it. */
+    void holdSize();
+
+    /** Changes the message of a box that holds its size: the box grows for a longer text, as
+        the framework lays it out, and holds its new size. */
+    void updateMessage (const juce::String& message);
+
 protected:
     void userTriedToCloseWindow() override;
     void visibilityChanged() override;
+    void resized() override;
 
 private:
     bool closedByRequest = false;
     bool hiddenWhileModal = false;
+    juce::Rectangle<int> heldSize;   // empty until held
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomAlertWindow)
 };

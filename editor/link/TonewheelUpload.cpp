@@ -207,7 +207,7 @@ void MainContentComponent::handleTonewheelTransferStatus (int status)
         case progress:
             // A box that replaced the progress box (lost connection, abort) keeps its text.
             if (transferUnderWay() && uploadProgressBox != nullptr)
-                uploadProgressBox->setMessage (transmittingText + juce::String (bytesRemaining.load()));
+                uploadProgressBox->updateMessage (transmittingText + juce::String (bytesRemaining.load()));
             break;
 
         case done:

@@ -4,6 +4,7 @@
 #   alone put on another desktop) neither cancels nor ends: the upload runs on to EOF and the
 #   box shows again with its desktop. Its close request (WM_DELETE_WINDOW) still cancels.
 # - A report and a question hidden the same way stay open, the same box, until answered.
+# - A report and a question that the window system resizes take their size back, buttons in.
 # - While a file dialog (OPEN, SAVE, TONEWHEEL) is open the panel takes no input: a
 #   double-click opens one dialog, and clicks, keys and the wheel on the panel send nothing,
 #   change nothing and open nothing.
@@ -130,6 +131,39 @@ if scn_part_step "a report and a question that are hidden stay open until answer
     scn_expect_box "reset successfully"
     scn_box_click 1
     scn_wait_no_box 5 || scn_fail "OK did not close the reset's report"
+fi
+
+# The window system resizes the open box to the height of its text alone, as it may apply or
+# report a size that the box had while it was being laid out: the box must take its size back,
+# its buttons in it, so that the next click on a button finds one.
+box_size() { scn_x xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+box_has_size() { [ "$(box_size "$1")" = "$2" ]; }
+
+expect_box_keeps_its_size()
+{
+    local what=$1 size
+    scn_wait_until 5 scn_box_steady || scn_fail "$what: the box was not drawn and still ($(scn_box_check))"
+    size=$(box_size "$SCN_BOX")
+    scn_x xdotool windowsize "$SCN_BOX" "${size%x*}" $((${size#*x} - 48))
+    scn_wait_until 5 box_has_size "$SCN_BOX" "$size" \
+        || scn_fail "$what: the box that the window system resized stayed at $(box_size "$SCN_BOX"), not $size"
+}
+
+if scn_part_step "a report and a question that the window system resizes keep their size and buttons"; then
+    : >"$SCN_WORK/files/notes.txt"
+    echo "$SCN_WORK/files/notes.txt" >"$SCN_DIALOG/answer"
+    scn_press open
+    scn_expect_box "not valid"
+    expect_box_keeps_its_size "the report"
+    scn_box_click 1
+    scn_wait_no_box 5 || scn_fail "OK of the resized report did not close it"
+    scn_mark
+    scn_press reset
+    scn_expect_box "reset to the default values"
+    expect_box_keeps_its_size "the reset question"
+    scn_box_click 2
+    scn_wait_no_box 5 || scn_fail "No of the resized question did not close it"
+    scn_expect_no_record '<- .*reset' "No of the resized question sent a reset request"
 fi
 
 #------------------------------------------------------------------------------

@@ -307,6 +307,43 @@ TEST (CustomAlertWindow, FaceCoversTheBoxAndTheOutlineItsOuterPixels)
         EXPECT_TRUE (isNear (image.getPixelAt (p.x, p.y), 0xF8FFFFFF)) << p.toString();
 }
 
+// The window system may apply or report a size that the box had before its buttons were laid
+// out, or resize the box itself: the box takes its own size back, about its centre, with its
+// buttons in it; a longer message grows it, and it holds the new size.
+TEST (CustomAlertWindow, HeldSizeComesBackWithTheButtonsInside)
+{
+    CustomAlertWindow box ("Orvane Editor");
+    box.setMessage ("  Communication error!  \n  Device lost connection.  \n  Please, reconnect to the device.  ");
+    const auto textOnly = box.getBounds();
+    box.addButton ("OK", 1, juce::KeyPress(), juce::KeyPress());
+    box.holdSize();
+    const auto laidOut = box.getBounds();
+    ASSERT_GT (laidOut.getHeight(), textOnly.getHeight());
+    const juce::Component* button = nullptr;
+    for (const auto* child : box.getChildren())
+        if (dynamic_cast<const juce::TextButton*> (child) != nullptr)
+            button = child;
+    ASSERT_NE (button, nullptr);
+    const auto buttonInside = [&box, button]
+    { return box.getLocalBounds().contains (button->getBounds()); };
+    ASSERT_TRUE (buttonInside());
+
+    for (const auto& other : { laidOut.withSizeKeepingCentre (laidOut.getWidth(), textOnly.getHeight()),
+                               laidOut.withSizeKeepingCentre (laidOut.getWidth() + 80, laidOut.getHeight() + 40) })
+    {
+        box.setBounds (other);
+        EXPECT_EQ (box.getBounds().toString(), laidOut.toString());
+        EXPECT_TRUE (buttonInside()) << other.toString();
+    }
+
+    box.updateMessage ("  Transmitting tonewheel file...  \n  Bytes remaining: 1200  \n  Please, wait.  \n  One more line  ");
+    const auto grown = box.getBounds();
+    EXPECT_GT (grown.getHeight(), laidOut.getHeight());
+    box.setBounds (grown.withSizeKeepingCentre (grown.getWidth(), textOnly.getHeight()));
+    EXPECT_EQ (box.getBounds().toString(), grown.toString());
+    EXPECT_TRUE (buttonInside());
+}
+
 TEST (ArialTypeface, StandInIsArialElseLiberationSans)
 {
     struct Case

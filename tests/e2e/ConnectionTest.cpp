@@ -255,6 +255,34 @@ TEST (Connection, SearchFindsTheOrganOnAnotherName)
     EXPECT_EQ (Access::outIdx (*rig.editor), 0);
 }
 
+// Many USB interfaces list a device with an input or an output only, so the organ's name may
+// stand at different numbers in the two lists.
+TEST (Connection, OrganFoundByNameAtOtherNumbersInTheTwoListsConnectsWithoutASearch)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.decoys.push_back ({ "A Keys", false, true, false });    // an input only, listed first
+    options.decoys.push_back ({ "Z Synth", false, false, true });   // an output only, listed last
+    rig.startOrgan (options);
+    rig.startEditor();
+    ASSERT_EQ (rig.editor->getMidiPorts().getInputNames(), juce::StringArray ("A Keys", organPort));
+    ASSERT_EQ (rig.editor->getMidiPorts().getOutputNames(), juce::StringArray (organPort, "Z Synth"));
+
+    rig.clickConnect();
+    ASSERT_TRUE (rig.waitConnected());
+    const auto received = rig.organ->getReceived();
+    ASSERT_GE (received.size(), 2u);
+    for (const auto& m : received)
+        EXPECT_EQ (m.port, organPort) << "every request goes to the organ's own output";
+    EXPECT_TRUE (isIdentityRequest (received[0]));
+    EXPECT_EQ (received[1].bytes, (emulator::Bytes { 0xF0, 0x7D, 0x1E, 0x04, 0x7D, 0xF7 }))
+        << "the download follows the first identity request: no search step";
+    EXPECT_EQ (Access::inIdx (*rig.editor), 1);
+    EXPECT_EQ (Access::outIdx (*rig.editor), 0);
+    EXPECT_EQ (rig.organ->getConnectionCount (organPort, true), 1);
+    EXPECT_EQ (rig.organ->getConnectionCount ("A Keys", true), 0);
+}
+
 TEST (Connection, NoPortsAtAllEndsTheSearchAtTheFirstStep)
 {
     Rig rig;

@@ -309,10 +309,12 @@ TEST (Connection, NoInputButTwoOutputsOpensBothOutputsInTheFirstStep)
     const double clickedAt = rig.clickConnect();
     ASSERT_TRUE (rig.waitForBox (notFoundText, 2000));
     EXPECT_TRUE (paced (rig.boxes->timeOf (notFoundText) - clickedAt, 500.0));
-    EXPECT_TRUE (rig.organ->waitUntil ([&]
-                                       { return rig.organ->getConnectionCount ("Out B", false) == 0; },
-                                       1000))
-        << "opened first, then replaced";
+    // The editor closes one output before it opens the next, and the organ takes a hang-up and
+    // a new connection in turns of its own: Out B may be seen closed before Out A is seen open.
+    const auto outputsSettled = [&]
+    { return rig.organ->getConnectionCount ("Out B", false) == 0 && rig.organ->getConnectionCount ("Out A", false) == 1; };
+    EXPECT_TRUE (rig.organ->waitUntil (outputsSettled, 3000));
+    EXPECT_EQ (rig.organ->getConnectionCount ("Out B", false), 0) << "opened first, then replaced";
     EXPECT_EQ (rig.organ->getConnectionCount ("Out A", false), 1) << "opened last, left open";
 }
 

@@ -1,4 +1,6 @@
-#include "midi/MidiPorts.h"
+#include "midi/FrameworkMidiPorts.h"
+
+#include <optional>
 
 namespace orvane
 {
@@ -10,6 +12,14 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
     for (const auto& device : devices)
         names.add (device.name);
     return names;
+}
+
+/** The identifier of the device at `index`, or nothing for a number out of range. */
+std::optional<juce::String> identifierAt (const juce::Array<juce::MidiDeviceInfo>& devices, int index)
+{
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return std::nullopt;
+    return devices[index].identifier;
 }
 
 class FrameworkInput final : public MidiInputPort
@@ -32,36 +42,59 @@ private:
     std::unique_ptr<juce::MidiOutput> output;
 };
 
-/** Port numbers index the framework's device lists; devices are opened by identifier. */
 class FrameworkMidiPorts final : public MidiPortSystem
 {
 public:
-    juce::StringArray getInputNames() override { return namesOf (juce::MidiInput::getAvailableDevices()); }
-    juce::StringArray getOutputNames() override { return namesOf (juce::MidiOutput::getAvailableDevices()); }
+    explicit FrameworkMidiPorts (MidiDeviceSource source) : devices (std::move (source)) {}
+
+    juce::StringArray getInputNames() override { return namesOf (devices.inputDevices()); }
+    juce::StringArray getOutputNames() override { return namesOf (devices.outputDevices()); }
 
     std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) override
     {
-        const auto devices = juce::MidiInput::getAvailableDevices();
-        if (! juce::isPositiveAndBelow (index, devices.size()))
-            return nullptr;
-        auto input = juce::MidiInput::openDevice (devices[index].identifier, callback);
-        return input != nullptr ? std::make_unique<FrameworkInput> (std::move (input)) : nullptr;
+        const auto identifier = identifierAt (devices.inputDevices(), index);
+        return identifier ? devices.openInput (*identifier, callback) : nullptr;
     }
 
     std::unique_ptr<MidiOutputPort> openOutput (int index) override
     {
-        const auto devices = juce::MidiOutput::getAvailableDevices();
-        if (! juce::isPositiveAndBelow (index, devices.size()))
-            return nullptr;
-        auto output = juce::MidiOutput::openDevice (devices[index].identifier);
-        return output != nullptr ? std::make_unique<FrameworkOutput> (std::move (output)) : nullptr;
+        const auto identifier = identifierAt (devices.outputDevices(), index);
+        return identifier ? devices.openOutput (*identifier) : nullptr;
     }
+
+private:
+    MidiDeviceSource devices;
 };
 }   // namespace
 
+MidiDeviceSource frameworkMidiDevices()
+{
+    MidiDeviceSource source;
+    source.inputDevices = []
+    { return juce::MidiInput::getAvailableDevices(); };
+    source.outputDevices = []
+    { return juce::MidiOutput::getAvailableDevices(); };
+    source.openInput = [] (const juce::String& identifier, juce::MidiInputCallback* callback) -> std::unique_ptr<MidiInputPort>
+    {
+        auto input = juce::MidiInput::openDevice (identifier, callback);
+        return input != nullptr ? std::make_unique<FrameworkInput> (std::move (input)) : nullptr;
+    };
+    source.openOutput = [] (const juce::String& identifier) -> std::unique_ptr<MidiOutputPort>
+    {
+        auto output = juce::MidiOutput::openDevice (identifier);
+        return output != nullptr ? std::make_unique<FrameworkOutput> (std::move (output)) : nullptr;
+    };
+    return source;
+}
+
+std::unique_ptr<MidiPortSystem> createFrameworkMidiPorts (MidiDeviceSource devices)
+{
+    return std::make_unique<FrameworkMidiPorts> (std::move (devices));
+}
+
 std::unique_ptr<MidiPortSystem> createFrameworkMidiPorts()
 {
-    return std::make_unique<FrameworkMidiPorts>();
+    return createFrameworkMidiPorts (frameworkMidiDevices());
 }
 
 std::unique_ptr<MidiPortSystem> createMidiPortsFromEnvironment()

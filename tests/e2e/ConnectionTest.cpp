@@ -255,6 +255,34 @@ TEST (Connection, SearchFindsTheOrganOnAnotherName)
     EXPECT_EQ (Access::outIdx (*rig.editor), 0);
 }
 
+// Many USB interfaces list a device with an input or an output only, so the organ's name may
+// stand at different numbers in the two lists.
+TEST (Connection, OrganFoundByNameAtOtherNumbersInTheTwoListsConnectsWithoutASearch)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.decoys.push_back ({ "A Keys", false, true, false });    // an input only, listed first
+    options.decoys.push_back ({ "Z Synth", false, false, true });   // an output only, listed last
+    rig.startOrgan (options);
+    rig.startEditor();
+    ASSERT_EQ (rig.editor->getMidiPorts().getInputNames(), juce::StringArray ("A Keys", organPort));
+    ASSERT_EQ (rig.editor->getMidiPorts().getOutputNames(), juce::StringArray (organPort, "Z Synth"));
+
+    rig.clickConnect();
+    ASSERT_TRUE (rig.waitConnected());
+    const auto received = rig.organ->getReceived();
+    ASSERT_GE (received.size(), 2u);
+    for (const auto& m : received)
+        EXPECT_EQ (m.port, organPort) << "every request goes to the organ's own output";
+    EXPECT_TRUE (isIdentityRequest (received[0]));
+    EXPECT_EQ (received[1].bytes, (emulator::Bytes { 0xF0, 0x7D, 0x1E, 0x04, 0x7D, 0xF7 }))
+        << "the download follows the first identity request: no search step";
+    EXPECT_EQ (Access::inIdx (*rig.editor), 1);
+    EXPECT_EQ (Access::outIdx (*rig.editor), 0);
+    EXPECT_EQ (rig.organ->getConnectionCount (organPort, true), 1);
+    EXPECT_EQ (rig.organ->getConnectionCount ("A Keys", true), 0);
+}
+
 TEST (Connection, NoPortsAtAllEndsTheSearchAtTheFirstStep)
 {
     Rig rig;
@@ -281,10 +309,12 @@ TEST (Connection, NoInputButTwoOutputsOpensBothOutputsInTheFirstStep)
     const double clickedAt = rig.clickConnect();
     ASSERT_TRUE (rig.waitForBox (notFoundText, 2000));
     EXPECT_TRUE (paced (rig.boxes->timeOf (notFoundText) - clickedAt, 500.0));
-    EXPECT_TRUE (rig.organ->waitUntil ([&]
-                                       { return rig.organ->getConnectionCount ("Out B", false) == 0; },
-                                       1000))
-        << "opened first, then replaced";
+    // The editor closes one output before it opens the next, and the organ takes a hang-up and
+    // a new connection in turns of its own: Out B may be seen closed before Out A is seen open.
+    const auto outputsSettled = [&]
+    { return rig.organ->getConnectionCount ("Out B", false) == 0 && rig.organ->getConnectionCount ("Out A", false) == 1; };
+    EXPECT_TRUE (rig.organ->waitUntil (outputsSettled, 3000));
+    EXPECT_EQ (rig.organ->getConnectionCount ("Out B", false), 0) << "opened first, then replaced";
     EXPECT_EQ (rig.organ->getConnectionCount ("Out A", false), 1) << "opened last, left open";
 }
 

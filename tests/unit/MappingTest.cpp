@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -271,16 +272,21 @@ namespace
 using Access = MainContentComponentTestAccess;
 
 /** One message as it left: the parameter, its value, and the message's length (12 for the
-    float form, 7 for the byte form). */
+    float form, 7 for the byte form). The organ gets the value's bits, so two values match bit
+    for bit, unless one of them carries a relative tolerance: only the decibel levels have one,
+    as powf is the platform's and the expected levels are written rounded. */
 struct Sent
 {
     int index;
     float value;
     int length;
+    float tolerance = 0.0f;
     bool operator== (const Sent& other) const
     {
-        return index == other.index && length == other.length
-            && (value == other.value || std::abs (value - other.value) <= 2.0e-5f * std::abs (other.value));
+        const float relative = std::max (tolerance, other.tolerance);
+        const bool sameValue = relative > 0.0f ? std::abs (value - other.value) <= relative * std::abs (other.value)
+                                               : floatBits (value) == floatBits (other.value);
+        return index == other.index && length == other.length && sameValue;
     }
 };
 
@@ -290,6 +296,7 @@ std::ostream& operator<< (std::ostream& out, const Sent& s)
 }
 
 Sent asFloat (int index, float value) { return { index, value, protocol::floatParameterLength }; }
+Sent asLevel (int index, float value) { return { index, value, protocol::floatParameterLength, 2.0e-5f }; }
 Sent asByte (int index, int value) { return { index, (float) value, protocol::byteParameterLength }; }
 
 class EditorMapping : public ::testing::Test
@@ -359,17 +366,17 @@ TEST_F (EditorMapping, SliderEditsStoreAndSendTheirParametersInOrder)
     };
     const Case cases[] = {
         { "Click Level Manuals 0 dB", 0, 0, 0.0, { asFloat (0, 100.0f), asFloat (1, 100.0f) } },
-        { "Click Level Manuals -12 dB", 0, 0, -12.0, { asFloat (0, dbMinus12), asFloat (1, dbMinus12) } },
-        { "Click Level Manuals +12 dB", 0, 0, 12.0, { asFloat (0, dbPlus12), asFloat (1, dbPlus12) } },
+        { "Click Level Manuals -12 dB", 0, 0, -12.0, { asLevel (0, dbMinus12), asLevel (1, dbMinus12) } },
+        { "Click Level Manuals +12 dB", 0, 0, 12.0, { asLevel (0, dbPlus12), asLevel (1, dbPlus12) } },
         { "V/C Depth 100, revision 0", 0, 39, 100.0, { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 53.199997f) } },
         { "V/C Depth 100, revision 1", 1, 39, 100.0, { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 58.0f) } },
         { "V/C Depth 100, revision 7 converts with row 0", 7, 39, 100.0, { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 53.199997f) } },
         { "V/C AM 0, revision 0", 0, 35, 0.0, { asFloat (35, 0.0f), asFloat (36, 0.0f) } },
-        { "V/C AM 15, revision 0", 0, 35, 15.0, { asFloat (35, 0.15f), asFloat (36, 0.21999998f) } },
+        { "V/C AM 15, revision 0", 0, 35, 15.0, { asFloat (35, 0.14999999f), asFloat (36, 0.21999998f) } },
         { "V/C AM 16, revision 0", 0, 35, 16.0, { asFloat (35, 0.16f), asFloat (36, 0.22f) } },
         { "V/C AM 50, revision 0", 0, 35, 50.0, { asFloat (35, 0.5f), asFloat (36, 0.22f) } },
         { "V/C AM 0, revision 1", 1, 35, 0.0, { asFloat (35, 0.0f), asFloat (36, 0.0f) } },
-        { "V/C AM 15, revision 1", 1, 35, 15.0, { asFloat (35, 0.15f), asFloat (36, 0.6f) } },
+        { "V/C AM 15, revision 1", 1, 35, 15.0, { asFloat (35, 0.14999999f), asFloat (36, 0.6f) } },
         { "V/C AM 16, revision 1", 1, 35, 16.0, { asFloat (35, 0.16f), asFloat (36, 0.6f) } },
         { "V/C AM 50, revision 1", 1, 35, 50.0, { asFloat (35, 0.5f), asFloat (36, 0.6f) } },
         { "Chorus Mix 150, revision 0", 0, 31, 150.0, { asFloat (31, -6.5f), asFloat (34, -8.5f), asFloat (39, 25.0f) } },
@@ -392,6 +399,61 @@ TEST_F (EditorMapping, SliderEditsStoreAndSendTheirParametersInOrder)
             EXPECT_EQ (Sent (asFloat (s.index, p (s.index))), s) << "stored value of " << s.index;
     }
     EXPECT_EQ (p (58), -5.2f);   // the CLASSIC Horn Level never moved
+}
+
+// Each slider that is a percentage of the factory values, at both ends of its range and in the
+// middle, on both revisions: every parameter it sets is sent as the organ computes it.
+TEST_F (EditorMapping, PercentageSlidersSendTheirShareOfTheRevisionsDefaults)
+{
+    struct Case
+    {
+        int parameter;   // the moved slider's
+        int revision;
+        double value;
+        std::vector<Sent> sent;
+    };
+    const Case cases[] = {
+        { 39, 0, 50.0, { asFloat (39, 12.5f), asFloat (40, 15.5f), asFloat (41, 26.5999985f) } },
+        { 39, 0, 80.0, { asFloat (39, 20.0f), asFloat (40, 24.7999992f), asFloat (41, 42.5599976f) } },
+        { 39, 0, 110.0, { asFloat (39, 27.5f), asFloat (40, 34.0999985f), asFloat (41, 58.5200005f) } },
+        { 39, 1, 50.0, { asFloat (39, 12.5f), asFloat (40, 15.5f), asFloat (41, 29.0f) } },
+        { 39, 1, 80.0, { asFloat (39, 20.0f), asFloat (40, 24.7999992f), asFloat (41, 46.3999977f) } },
+        { 39, 1, 110.0, { asFloat (39, 27.5f), asFloat (40, 34.0999985f), asFloat (41, 63.7999992f) } },
+        { 45, 0, 50.0, { asFloat (47, 0.349999994f), asFloat (45, 0.75f), asFloat (44, 0.75f) } },
+        { 45, 0, 100.0, { asFloat (47, 0.699999988f), asFloat (45, 1.5f), asFloat (44, 1.5f) } },
+        { 45, 0, 150.0, { asFloat (47, 1.04999995f), asFloat (45, 2.25f), asFloat (44, 2.25f) } },
+        { 45, 1, 50.0, { asFloat (47, 0.349999994f), asFloat (45, 0.75f), asFloat (44, 0.75f) } },
+        { 45, 1, 100.0, { asFloat (47, 0.699999988f), asFloat (45, 1.5f), asFloat (44, 1.5f) } },
+        { 45, 1, 150.0, { asFloat (47, 1.04999995f), asFloat (45, 2.25f), asFloat (44, 2.25f) } },
+        { 49, 0, 50.0, { asFloat (49, 0.5f), asFloat (48, 0.349999994f), asFloat (46, 1.0f) } },
+        { 49, 0, 100.0, { asFloat (49, 1.0f), asFloat (48, 0.699999988f), asFloat (46, 2.0f) } },
+        { 49, 0, 150.0, { asFloat (49, 1.5f), asFloat (48, 1.04999995f), asFloat (46, 3.0f) } },
+        { 49, 1, 50.0, { asFloat (49, 0.5f), asFloat (48, 0.349999994f), asFloat (46, 1.0f) } },
+        { 49, 1, 100.0, { asFloat (49, 1.0f), asFloat (48, 0.699999988f), asFloat (46, 2.0f) } },
+        { 49, 1, 150.0, { asFloat (49, 1.5f), asFloat (48, 1.04999995f), asFloat (46, 3.0f) } },
+        { 53, 0, 50.0, { asFloat (55, 2.0f), asFloat (53, 4.75f), asFloat (52, 5.25f) } },
+        { 53, 0, 100.0, { asFloat (55, 4.0f), asFloat (53, 9.5f), asFloat (52, 10.5f) } },
+        { 53, 0, 150.0, { asFloat (55, 6.0f), asFloat (53, 14.25f), asFloat (52, 15.75f) } },
+        { 53, 1, 50.0, { asFloat (55, 2.0f), asFloat (53, 4.75f), asFloat (52, 5.25f) } },
+        { 53, 1, 100.0, { asFloat (55, 4.0f), asFloat (53, 9.5f), asFloat (52, 10.5f) } },
+        { 53, 1, 150.0, { asFloat (55, 6.0f), asFloat (53, 14.25f), asFloat (52, 15.75f) } },
+        { 57, 0, 50.0, { asFloat (57, 2.4000001f), asFloat (56, 0.649999976f), asFloat (54, 12.5f) } },
+        { 57, 0, 100.0, { asFloat (57, 4.80000019f), asFloat (56, 1.29999995f), asFloat (54, 25.0f) } },
+        { 57, 0, 150.0, { asFloat (57, 7.19999981f), asFloat (56, 1.94999993f), asFloat (54, 37.5f) } },
+        { 57, 1, 50.0, { asFloat (57, 2.4000001f), asFloat (56, 0.649999976f), asFloat (54, 15.0f) } },
+        { 57, 1, 100.0, { asFloat (57, 4.80000019f), asFloat (56, 1.29999995f), asFloat (54, 30.0f) } },
+        { 57, 1, 150.0, { asFloat (57, 7.19999981f), asFloat (56, 1.94999993f), asFloat (54, 45.0f) } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("slider " + juce::String (c.parameter) + " at " + juce::String (c.value) + " on revision "
+                      + juce::String (c.revision));
+        setRevision (c.revision);
+        moveSlider (c.parameter, c.value);
+        EXPECT_EQ (takeSent(), c.sent);
+        for (const auto& s : c.sent)
+            EXPECT_EQ (Sent (asFloat (s.index, p (s.index))), s) << "stored value of " << s.index;
+    }
 }
 
 TEST_F (EditorMapping, ClickLevelLeavesAsTheOrgansBytes)

@@ -63,7 +63,6 @@ scn_mark
 echo "$files/project.hop" >"$SCN_DIALOG/answer"
 scn_press save
 scn_wait_until 10 test -s "$files/project.hop" || scn_fail "SAVE wrote no file"
-sleep 0.3
 scn_expect_dialog "folder=$app_folder" "arg=--file-selection" "arg=--title=Save Project File" "arg=--save" \
               "arg=--confirm-overwrite" "arg=--file-filter=*.hop"
 [ "$(stat -c %s "$files/project.hop")" = 416 ] || scn_fail "the project file holds $(stat -c %s "$files/project.hop") bytes"
@@ -71,17 +70,18 @@ scn_expect_dialog "folder=$app_folder" "arg=--file-selection" "arg=--title=Save 
 saved_pedals=$(od -An -tf4 -j $((20 + 4 * 4)) -N4 "$files/project.hop" | xargs)
 scn_near "$saved_pedals" "$organ_pedals" || scn_fail "the file holds Pedals Level $saved_pedals, the organ's is $organ_pedals"
 scn_no_box || scn_fail "SAVE showed a box"
-scn_expect_no_record "$changes" "SAVE sent"
 scn_expect_panel "$SCN_WORK/panel.png" "the save dialog"
 
+# The records from SAVE on: the editor handles the OPEN after all that SAVE led to, so nothing
+# before the bulk send's begin may change the organ.
 scn_step "OPEN of the saved file while connected"
-scn_mark
 echo "$files/project.hop" >"$SCN_DIALOG/answer"
 scn_press open
 scn_expect_box "Transmitting all parameters"
 scn_expect_dialog "folder=$app_folder" "arg=--title=Open Project File" "arg=--file-filter=*.hop"
 scn_dialog_call | grep -q -x -- 'arg=--save' && scn_fail "OPEN asked for a file to save"
 scn_wait_record '<- .*bulk send begin' 10 || scn_fail "no bulk send began"
+scn_expect_no_record "$changes" "SAVE sent" '<- .*bulk send begin'
 scn_wait_record '<- .*bulk send end' 15 || scn_fail "the bulk send did not end"
 [ "$(scn_count_records '<- .*set parameter')" = 99 ] || scn_fail "the bulk send held $(scn_count_records '<- .*set parameter') parameters"
 bulk=$(scn_records | grep -E '<- .*(bulk send|set parameter)')

@@ -134,8 +134,8 @@ private:
 class HoldingPort : public MidiOutputPort
 {
 public:
-    HoldingPort (std::unique_ptr<MidiOutputPort> wrapped, juce::WaitableEvent& inputClosing)
-        : port (std::move (wrapped)), clicked (inputClosing)
+    HoldingPort (std::unique_ptr<MidiOutputPort> wrapped, juce::WaitableEvent& closingBegun)
+        : port (std::move (wrapped)), inputClosing (closingBegun)
     {
     }
 
@@ -144,7 +144,7 @@ public:
         if (test::bytesOf (message) == firstDumpRequest && ! held.exchange (true))
         {
             holding.signal();
-            clicked.wait ((int) test::scaled (5000));
+            inputClosing.wait ((int) test::scaled (5000));
         }
         port->sendMessageNow (message);
     }
@@ -153,10 +153,9 @@ public:
 
 private:
     std::unique_ptr<MidiOutputPort> port;
-    juce::WaitableEvent& clicked;
+    juce::WaitableEvent& inputClosing;
     std::atomic<bool> held { false };
 };
-
 }   // namespace
 
 TEST (EventOrder, LostConnectionBoxOpenedBeforeTheBulkSendStaysOpen)

@@ -65,45 +65,49 @@ const emulator::Bytes operationComplete { 0xF0, 0x7D, 0x1E, 0x05, 0xF7 };
 
 bool isDownloadStep (PendingOperation op) { return op >= downloadStep1 && op <= downloadStep3; }
 
-/** An output that holds the MIDI input thread in the identity reply's handling: the first dump
-    request waits there until the test has clicked, and a while longer, so that the click's
-    handler meets the reply half handled (its time-out not yet armed). */
-class HoldingPort : public MidiOutputPort
+/** An input that makes known when its closing begins; the closing then waits, as every input's
+    does, for a callback in progress. */
+class WatchedInput : public MidiInputPort
 {
 public:
-    explicit HoldingPort (std::unique_ptr<MidiOutputPort> wrapped) : port (std::move (wrapped)) {}
-
-    void sendMessageNow (const juce::MidiMessage& message) override
+    WatchedInput (std::unique_ptr<MidiInputPort> wrapped, juce::WaitableEvent& closingBegun, std::atomic<int>& closedCount)
+        : port (std::move (wrapped)), closing (closingBegun), closed (closedCount)
     {
-        if (test::bytesOf (message) == firstDumpRequest && ! held.exchange (true))
-        {
-            holding.signal();
-            clicking.wait (5000);
-            // Long enough for the click's handler to reach the input's deletion, which waits
-            // for this call: shorter on a loaded machine, the old fault merely goes unseen.
-            juce::Thread::sleep ((int) test::scaled (200));
-        }
-        port->sendMessageNow (message);
     }
 
-    juce::WaitableEvent holding, clicking;
+    ~WatchedInput() override
+    {
+        closing.signal();
+        port.reset();
+        ++closed;
+    }
+
+    void start() override { port->start(); }
 
 private:
-    std::unique_ptr<MidiOutputPort> port;
-    std::atomic<bool> held { false };
+    std::unique_ptr<MidiInputPort> port;
+    juce::WaitableEvent& closing;
+    std::atomic<int>& closed;
 };
 
-/** The editor's port system, whose opening of one output waits until the test lets it go: a
+/** The editor's port system, watched: every input it opens makes known when its closing begins
+    and ends; and the opening of one output (if any) waits until the test lets it go, so that a
     search step stands still in the middle of its walk to the next pair. */
-class GatedPorts : public MidiPortSystem
+class WatchedPorts : public MidiPortSystem
 {
 public:
-    GatedPorts (std::unique_ptr<MidiPortSystem> wrapped, int gatedOutput) : ports (std::move (wrapped)), gated (gatedOutput) {}
+    explicit WatchedPorts (std::unique_ptr<MidiPortSystem> wrapped, int gatedOutput = -1)
+        : ports (std::move (wrapped)), gated (gatedOutput)
+    {
+    }
     juce::StringArray getInputNames() override { return ports->getInputNames(); }
     juce::StringArray getOutputNames() override { return ports->getOutputNames(); }
     std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) override
     {
-        return ports->openInput (index, callback);
+        auto input = ports->openInput (index, callback);
+        if (input == nullptr)
+            return nullptr;
+        return std::make_unique<WatchedInput> (std::move (input), inputClosing, inputsClosed);
     }
     std::unique_ptr<MidiOutputPort> openOutput (int index) override
     {
@@ -115,10 +119,42 @@ public:
         return ports->openOutput (index);
     }
     juce::WaitableEvent entered, released;
+    juce::WaitableEvent inputClosing;   // an input's closing has begun
+    std::atomic<int> inputsClosed { 0 };
 
 private:
     std::unique_ptr<MidiPortSystem> ports;
     int gated;
+};
+
+/** An output that holds the MIDI input thread in the identity reply's handling: the first dump
+    request waits there until the click's handler has begun to let go of the input, whose
+    closing waits for the handling to end. So the handler meets the reply half handled (its
+    time-out not yet armed) at the point where it gives up the input. */
+class HoldingPort : public MidiOutputPort
+{
+public:
+    HoldingPort (std::unique_ptr<MidiOutputPort> wrapped, juce::WaitableEvent& closingBegun)
+        : port (std::move (wrapped)), inputClosing (closingBegun)
+    {
+    }
+
+    void sendMessageNow (const juce::MidiMessage& message) override
+    {
+        if (test::bytesOf (message) == firstDumpRequest && ! held.exchange (true))
+        {
+            holding.signal();
+            inputClosing.wait ((int) test::scaled (5000));
+        }
+        port->sendMessageNow (message);
+    }
+
+    juce::WaitableEvent holding;
+
+private:
+    std::unique_ptr<MidiOutputPort> port;
+    juce::WaitableEvent& inputClosing;
+    std::atomic<bool> held { false };
 };
 }   // namespace
 
@@ -202,6 +238,9 @@ TEST (EventOrder, AReplyHandledDuringTheClickLeavesNoDownloadBehind)
             options.faults.setDelay (emulator::Answer::dumpStep1, emulator::never);
         rig.startOrgan (options);
         rig.startEditor();
+        auto& editorPorts = Access::midiPorts (*rig.editor);
+        auto* watched = new WatchedPorts (std::move (editorPorts));
+        editorPorts.reset (watched);
         rig.clickConnect();
         if (c.switchOn)
         {
@@ -219,16 +258,19 @@ TEST (EventOrder, AReplyHandledDuringTheClickLeavesNoDownloadBehind)
 
         auto port = rig.editor->getMidiPorts().openOutput (0);   // the organ's, the only one
         ASSERT_NE (port, nullptr);
-        auto holder = std::make_unique<HoldingPort> (std::move (port));
+        watched->inputClosing.reset();   // the search's walk closed inputs before
+        auto holder = std::make_unique<HoldingPort> (std::move (port), watched->inputClosing);
         auto& hold = *holder;
         Access::midiOutput (*rig.editor).replace (std::move (holder));
 
         // A late identity reply (or a second one during the download) on the ports open now.
         rig.organ->sendRaw (identityReply);
         ASSERT_TRUE (hold.holding.wait ((int) scaled (5000)));
-        hold.clicking.signal();
+        const int closedBefore = watched->inputsClosed;
         rig.connect().setToggleState (c.switchOn, juce::sendNotification);
 
+        // The closing waited for the reply's handling: whatever it does is done by now.
+        ASSERT_GT (watched->inputsClosed.load(), closedBefore) << "the click kept the input that handled the reply";
         EXPECT_FALSE (Access::isTimerRunning (*rig.editor, receiveTimer));
         EXPECT_FALSE (isDownloadStep (rig.editor->getPendingOperation()));
     }
@@ -448,7 +490,7 @@ TEST (EventOrder, AReplyDuringTheWalkToTheNextPairStartsNoDownload)
     rig.startEditor();
     // Pairs (1,1) (1,0) (0,1) (0,0): the third step changes the output to Port A, index 0.
     auto& ports = Access::midiPorts (*rig.editor);
-    auto* gate = new GatedPorts (std::move (ports), 0);
+    auto* gate = new WatchedPorts (std::move (ports), 0);
     ports.reset (gate);
 
     // The old input's thread, with its reply, while the walk stands at the output.

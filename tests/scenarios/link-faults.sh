@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Scenario: an organ that does not answer. STORE on an organ that never confirms shows the
-# missing-confirmation box after the time-out (how long after it is printed); an organ that is
+# missing-confirmation box after the time-out, not before it and not long after; an organ that is
 # unplugged while connected shows the lost-connection box. After each box the panel looks as
 # before it: the panel as it was, and after the loss as it was before CONNECT.
 # Usage: link-faults.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
@@ -22,16 +22,24 @@ box_painted()
 }
 
 scn_step "STORE without a confirmation"
+# The organ's store time-out; the box may come a little early by the timer's granularity, and
+# late by the time a loaded machine takes to open and paint it.
+timeout_ms=6000
+early_ms=50
+late_ms=$(scn_time 3000 | cut -d. -f1)
 scn_mark
 clicked=$(date +%s%N)
 scn_press store
 scn_wait_record '<- .*store  F0 7D 1E 03 ' 5 || scn_fail "STORE sent no store request"
-# The editor waits 6 s for the confirmation; poll the screen closely from shortly before.
-sleep 5
-scn_wait_until 10 box_painted || scn_fail "no box after the store time-out"
-shown=$(date +%s%N)
-# Counted from the click, so the figure also holds the click's way to the request (a few ms).
-scn_step "the missing-confirmation box was on screen at most $(( (shown - clicked) / 1000000 - 6000 )) ms after the 6000 ms time-out"
+scn_wait_until 10 scn_find_box || scn_fail "no box within 10 s of STORE"
+came=$(( ($(date +%s%N) - clicked) / 1000000 ))
+# Counted from before the click, so the figure also holds the click's way to the request: a box
+# found sooner than the time-out came before it.
+[ "$came" -ge $((timeout_ms - early_ms)) ] || scn_fail "a box came $came ms after STORE, before the $timeout_ms ms time-out"
+scn_wait_until 5 box_painted || scn_fail "the box after the store time-out was not painted"
+shown=$(( ($(date +%s%N) - clicked) / 1000000 ))
+[ "$shown" -le $((timeout_ms + late_ms)) ] || scn_fail "the box was on screen $shown ms after STORE, more than $late_ms ms after the $timeout_ms ms time-out"
+scn_step "the missing-confirmation box came $((came - timeout_ms)) ms and was on screen $((shown - timeout_ms)) ms after the $timeout_ms ms time-out"
 scn_expect_box "Missing confirmation" "Failed to store"
 scn_box_click 1
 scn_expect_panel "$SCN_WORK/connected.png" "the missing-confirmation box"

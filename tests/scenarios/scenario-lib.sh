@@ -17,6 +17,7 @@
 #                                    can be started with other options
 #   scn_emulator_connections         prints how many connections of the editor's ports it holds:
 #                                    0 once it has read all that an ended editor sent
+#   scn_emulator_read_all            whether it holds none (to be waited for after scn_quit)
 #   scn_start_editor                 the editor with a fresh HOME; sets SCN_WINDOW, SCN_EDITOR_PID
 #   scn_windows                      lists the visible windows (to be given to scn_wait_popup)
 #   scn_wait_popup LIST              waits for a window not in LIST (a pop-up list or menu); sets
@@ -56,7 +57,8 @@
 # Emulator records (its standard output, one line per message; "<-" is what the editor sent)
 #   scn_mark                         later checks look only at lines printed after this
 #   scn_wait_record REGEX [SECONDS] [COUNT]   waits for COUNT (1) lines matching REGEX
-#   scn_expect_no_record REGEX TEXT  fails with TEXT if a line after the mark matches
+#   scn_expect_no_record REGEX TEXT [END]  fails with TEXT if a line after the mark (and before
+#                                    the first that matches END) matches REGEX
 #   scn_count_records REGEX          prints how many lines after the mark match
 #   scn_sent_value INDEX [->]        prints the last value of parameter INDEX that the editor
 #                                    (or with "->" the organ) sent after the mark, empty if none
@@ -227,6 +229,8 @@ scn_emulator_connections()
     find "/proc/$SCN_EMULATOR_PID/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n' \
         | awk 'NR == FNR { own[$1] = 1; next } FNR > 1 && ($7 in own) && $6 == "03" { n++ } END { print n + 0 }' - /proc/net/unix
 }
+
+scn_emulator_read_all() { [ "$(scn_emulator_connections)" = 0 ]; }
 
 scn_start_editor()
 {
@@ -589,7 +593,7 @@ scn_wait_record() { scn_wait_until "${2:-10}" scn_has_records "$1" "${3:-1}"; }
 scn_expect_no_record()
 {
     local line
-    line=$(scn_records | grep -m1 -E -- "$1")
+    line=$(scn_records | awk -v end="${3:-}" 'end != "" && $0 ~ end { exit } { print }' | grep -m1 -E -- "$1")
     [ -z "$line" ] || scn_fail "$2: $line"
 }
 

@@ -37,13 +37,15 @@ scn_press reset
 scn_expect_box "Warning" "reset to the default values"
 scn_box_click 2
 scn_wait_no_box 5 || scn_fail "No did not close the question"
-sleep 1
-scn_expect_no_record "$changes" "RESET answered No still sent"
 scn_expect_panel "$SCN_WORK/panel.png" "the reset question"
 
 scn_step "RESET answered Yes after an edit"
+# The editor handles the drag after all that the No led to, and the organ records what it gets
+# in order: nothing before the drag's first value may change the organ.
+edit='<- .*F0 7D 1E 01 04 00 '
 scn_drag 600 242 900 242
-scn_wait_record '<- .*F0 7D 1E 01 04 00 ' 5 || scn_fail "the drag before the reset sent nothing"
+scn_wait_record "$edit" 5 || scn_fail "the drag before the reset sent nothing"
+scn_expect_no_record "$changes" "RESET answered No still sent" "$edit"
 scn_mark
 scn_press reset
 scn_expect_box "Warning"
@@ -61,7 +63,6 @@ scn_mark
 echo "$files/project.hop" >"$SCN_DIALOG/answer"
 scn_press save
 scn_wait_until 10 test -s "$files/project.hop" || scn_fail "SAVE wrote no file"
-sleep 0.3
 scn_expect_dialog "folder=$app_folder" "arg=--file-selection" "arg=--title=Save Project File" "arg=--save" \
               "arg=--confirm-overwrite" "arg=--file-filter=*.hop"
 [ "$(stat -c %s "$files/project.hop")" = 416 ] || scn_fail "the project file holds $(stat -c %s "$files/project.hop") bytes"
@@ -69,17 +70,18 @@ scn_expect_dialog "folder=$app_folder" "arg=--file-selection" "arg=--title=Save 
 saved_pedals=$(od -An -tf4 -j $((20 + 4 * 4)) -N4 "$files/project.hop" | xargs)
 scn_near "$saved_pedals" "$organ_pedals" || scn_fail "the file holds Pedals Level $saved_pedals, the organ's is $organ_pedals"
 scn_no_box || scn_fail "SAVE showed a box"
-scn_expect_no_record "$changes" "SAVE sent"
 scn_expect_panel "$SCN_WORK/panel.png" "the save dialog"
 
+# The records from SAVE on: the editor handles the OPEN after all that SAVE led to, so nothing
+# before the bulk send's begin may change the organ.
 scn_step "OPEN of the saved file while connected"
-scn_mark
 echo "$files/project.hop" >"$SCN_DIALOG/answer"
 scn_press open
 scn_expect_box "Transmitting all parameters"
 scn_expect_dialog "folder=$app_folder" "arg=--title=Open Project File" "arg=--file-filter=*.hop"
 scn_dialog_call | grep -q -x -- 'arg=--save' && scn_fail "OPEN asked for a file to save"
 scn_wait_record '<- .*bulk send begin' 10 || scn_fail "no bulk send began"
+scn_expect_no_record "$changes" "SAVE sent" '<- .*bulk send begin'
 scn_wait_record '<- .*bulk send end' 15 || scn_fail "the bulk send did not end"
 [ "$(scn_count_records '<- .*set parameter')" = 99 ] || scn_fail "the bulk send held $(scn_count_records '<- .*set parameter') parameters"
 bulk=$(scn_records | grep -E '<- .*(bulk send|set parameter)')
@@ -88,6 +90,8 @@ bulk=$(scn_records | grep -E '<- .*(bulk send|set parameter)')
 scn_near "$(scn_sent_value 4)" "$saved_pedals" || scn_fail "the bulk send sent Pedals Level $(scn_sent_value 4), the file holds $saved_pedals"
 scn_expect_panel "$SCN_WORK/panel.png" "the transmit box"
 
+# Neither file below opens, and neither may change the organ: what the editor sent from here on is
+# checked once it has ended and the organ has read all of it.
 scn_step "OPEN of a wrong extension"
 cp "$files/project.hop" "$files/project.txt"
 scn_mark
@@ -97,21 +101,18 @@ scn_expect_box "not valid"
 # The last OPEN that passed moved the dialogs' start folder to its file's folder.
 scn_expect_dialog "folder=$files"
 scn_box_click 1
-sleep 0.5
-scn_expect_no_record "$changes" "a file with the wrong extension was sent"
 scn_expect_panel "$SCN_WORK/panel.png" "the not-valid box"
 
 scn_step "OPEN of a corrupted file"
 { printf 'XXXX'; tail -c +5 "$files/project.hop"; } >"$files/broken.hop"
-scn_mark
 echo "$files/broken.hop" >"$SCN_DIALOG/answer"
 scn_press open
 scn_expect_box "corrupted"
 scn_box_click 1
-sleep 0.5
-scn_expect_no_record "$changes" "a corrupted file was sent"
 scn_expect_panel "$SCN_WORK/panel.png" "the corrupted box"
 
 scn_step "quit"
 scn_quit
+scn_wait_until 10 scn_emulator_read_all || scn_fail "the organ still holds the ended editor's ports"
+scn_expect_no_record "$changes" "a file with the wrong extension or a corrupted one was sent"
 scn_step "passed"

@@ -27,8 +27,6 @@ scn_make_tonewheel "$wheel" "ORDER WHEEL" 1200
 ms() { scn_time "$1" | cut -d. -f1; }
 identity_reply="F0 7D 1E 07 05 03 00 01 02 00 F7"
 
-no_connections() { [ "$(scn_emulator_connections)" = 0 ]; }
-
 expect_box_reading() { scn_wait_until 10 scn_box_reads "$@" || scn_fail "no box reads \"$*\""; }
 
 # Quits with the box open: the editor must end with 0 and the organ receive nothing more.
@@ -36,7 +34,7 @@ quit_sends_nothing()
 {
     scn_mark
     scn_quit "$1"
-    scn_wait_until 10 no_connections || scn_fail "$1: the editor's connections stay open after it ended"
+    scn_wait_until 10 scn_no_connections || scn_fail "$1: the editor's connections stay open after it ended"
     scn_expect_no_record '<- ' "$1: the organ received a message after the close request"
 }
 
@@ -100,7 +98,7 @@ if scn_part_step "an identity reply 3 s late, then CONNECT clicked"; then
     late_reply 3000
     scn_mark
     scn_press connect
-    scn_wait_until 5 no_connections || scn_fail "CONNECT clicked while connected did not let the organ go"
+    scn_wait_until 5 scn_no_connections || scn_fail "CONNECT clicked while connected did not let the organ go"
     scn_expect_no_record '<- .*identity request' "CONNECT clicked while connected searched again"
     scn_expect_panel "$SCN_WORK/disconnected.png" "CONNECT off after the click"
     scn_quit "after letting go"
@@ -230,7 +228,7 @@ if scn_part_step "a store failure over the device-not-found box, then the organ'
     scn_press store
     scn_wait_record '<- .*store  F0 7D 1E 03 ' 5 || scn_fail "STORE sent no store request"
     scn_press connect
-    scn_wait_until 5 no_connections || scn_fail "CONNECT switched off did not let the organ go"
+    scn_wait_until 5 scn_no_connections || scn_fail "CONNECT switched off did not let the organ go"
     scn_press connect
     expect_box_reading "Device not found"
     # The store's time-out (6 s after STORE) replaces it.

@@ -32,7 +32,6 @@ x_helper() { /usr/bin/python3 "$scn_dir/scenario-x.py" "$@"; }
 ms() { scn_time "$1" | cut -d. -f1; }
 dialog_calls() { scn_dialog_count folder= calls; }
 dialog_called() { [ "$(dialog_calls)" -gt "$1" ]; }
-no_connections() { [ "$(scn_emulator_connections)" = 0 ]; }
 packets_sent() { scn_count_records '<- .*File Dump data packet'; }
 more_packets() { [ "$(packets_sent)" -gt "$1" ]; }
 acknowledge() { scn_emulator_say "send F0 7E 00 7F 00 F7"; }
@@ -274,7 +273,7 @@ close_during_dialog()
     report=$(x_helper release-watch "$SCN_DIALOG/hold" "$SCN_EDITOR_PID" $((limit + 8000)))
     scn_step "$name: $(xargs <<<"$report")"
     scn_expect_clean_end "$name" "the dialog's answer" "$report" "$limit"
-    scn_wait_until 10 no_connections || scn_fail "$name: the editor's connections stay open after it ended"
+    scn_wait_until 10 scn_no_connections || scn_fail "$name: the editor's connections stay open after it ended"
     scn_expect_no_record '<- .*(bulk send|File Dump|set parameter)' "$name: sent after the close request"
 }
 

@@ -17,7 +17,7 @@
 #                                    can be started with other options
 #   scn_emulator_connections         prints how many connections of the editor's ports it holds:
 #                                    0 once it has read all that an ended editor sent
-#   scn_emulator_read_all            whether it holds none (to be waited for after scn_quit)
+#   scn_no_connections               whether it holds none (the editor let go of its ports)
 #   scn_start_editor                 the editor with a fresh HOME; sets SCN_WINDOW, SCN_EDITOR_PID
 #   scn_windows                      lists the visible windows (to be given to scn_wait_popup)
 #   scn_wait_popup LIST              waits for a window not in LIST (a pop-up list or menu); sets
@@ -230,7 +230,7 @@ scn_emulator_connections()
         | awk 'NR == FNR { own[$1] = 1; next } FNR > 1 && ($7 in own) && $6 == "03" { n++ } END { print n + 0 }' - /proc/net/unix
 }
 
-scn_emulator_read_all() { [ "$(scn_emulator_connections)" = 0 ]; }
+scn_no_connections() { [ "$(scn_emulator_connections)" = 0 ]; }
 
 scn_start_editor()
 {

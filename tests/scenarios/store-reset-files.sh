@@ -113,6 +113,6 @@ scn_expect_panel "$SCN_WORK/panel.png" "the corrupted box"
 
 scn_step "quit"
 scn_quit
-scn_wait_until 10 scn_emulator_read_all || scn_fail "the organ still holds the ended editor's ports"
+scn_wait_until 10 scn_no_connections || scn_fail "the organ still holds the ended editor's ports"
 scn_expect_no_record "$changes" "a file with the wrong extension or a corrupted one was sent"
 scn_step "passed"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/QueuedEventDispatcher.h"
 #include "widgets/ArialTypeface.h"
+#include "windowing/QueuedEventDispatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -28,7 +28,7 @@ void OrvaneEditorApplication::anotherInstanceStarted (const juce::String&) {}
 void OrvaneEditorApplication::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
-        if (auto* editor = dynamic_cast<MainContentComponent*> (mainWindow->getContentComponent()))
+        if (auto* editor = mainWindow->editor())
             editor->letGoOfOrgan();
     JUCEApplicationBase::quit();
 }
@@ -51,4 +51,21 @@ void OrvaneEditorApplication::MainWindow::closeButtonPressed()
 {
     if (auto* app = JUCEApplication::getInstance())
         app->systemRequestedQuit();
+}
+
+// When the window system focuses the window (again, after a box that had the focus went), the
+// framework gives the focus back to the control that had it when the window lost it, and
+// otherwise to the window itself. The latter also happens after the editor has given a control
+// the focus while a box was going: the window system's focus event comes later and takes the
+// focus away from that control. The editor hands the focus on from the window. (The framework's
+// ComponentPeer::handleFocusGain; an upgrade must check that it still works so.)
+void OrvaneEditorApplication::MainWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = editor())
+        content->windowTookFocus();
+}
+
+MainContentComponent* OrvaneEditorApplication::MainWindow::editor() const
+{
+    return dynamic_cast<MainContentComponent*> (getContentComponent());
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/QueuedEventDispatcher.h"
 #include "widgets/ArialTypeface.h"
+#include "windowing/QueuedEventDispatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class MainContentComponent;
 
 class OrvaneEditorApplication : public juce::JUCEApplication
 {
@@ -30,6 +32,8 @@ public:
         explicit MainWindow (const juce::String& name);
         ~MainWindow() override = default;
         void closeButtonPressed() override;
+        void focusGained (FocusChangeType cause) override;
+        MainContentComponent* editor() const;
 
     private:
         std::unique_ptr<QueuedEventDispatcher> queuedEvents;   // once the window is on the desktop

@@ -1,6 +1,6 @@
 # The editor's own code: every source of app/ (but the program's entry point), editor/ with
-# editor/link/, organ/, midi/, widgets/ and resources/, in one library that the application and
-# the tests link.
+# editor/link/, organ/, midi/, widgets/, resources/ and windowing/, in one library that the
+# application and the tests link.
 file(GLOB ORVANE_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/app/*.cpp
     ${CMAKE_SOURCE_DIR}/midi/*.cpp
@@ -8,7 +8,8 @@ file(GLOB ORVANE_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/editor/*.cpp
     ${CMAKE_SOURCE_DIR}/editor/link/*.cpp
     ${CMAKE_SOURCE_DIR}/widgets/*.cpp
-    ${CMAKE_SOURCE_DIR}/resources/*.cpp)
+    ${CMAKE_SOURCE_DIR}/resources/*.cpp
+    ${CMAKE_SOURCE_DIR}/windowing/*.cpp)
 list(FILTER ORVANE_SOURCES EXCLUDE REGEX "/app/Main\\.cpp$")
 
 file(GLOB ORVANE_SKIN_IMAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/skin/*.png)

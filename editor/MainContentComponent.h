@@ -117,6 +117,11 @@ public:
         answer to a message already on its way nor a request of a handler still queued. */
     void letGoOfOrgan();
 
+    /** The editor's window has taken the keyboard focus itself, as the framework does when the
+        window system focuses it again and no control had the focus before: the shown page's
+        last control takes it, as when the page was shown. */
+    void windowTookFocus();
+
     /** Reads the state that the MIDI input thread shares, for the tests and the panel. */
     juce::String getTonewheelSlotName (int slot) const;
     juce::String getFirmwareText() const;
@@ -371,6 +376,8 @@ private:
     int32_t toneGeneratorSubPage;
     juce::File lastDirectory;
     std::array<uint8_t, 1024> receiveBuffer {};   // positions 1..1023 hold bytes 1..1023 of the last message
+    // The shown page's last control, which showSection gives the keyboard focus.
+    juce::Component::SafePointer<juce::Component> pageFocusControl;
 
     // Texts written by the MIDI input thread, guarded by textLock.
     mutable juce::CriticalSection textLock;

@@ -44,6 +44,9 @@ void MainContentComponent::showSection (int section, bool visible)
     if (! juce::isPositiveAndBelow (section, orvane::numSections))
         return;
 
+    // Until the page has its last control again, a focus that the window takes goes nowhere.
+    pageFocusControl = nullptr;
+
     const auto* field = subPageField (section);
     const int code = field != nullptr ? *field : -1;
     const bool model2 = projectImage.modelIndex.load() == orvane::modelWithFewerFunctions;
@@ -86,6 +89,14 @@ void MainContentComponent::showSection (int section, bool visible)
         return;
 
     lastControl->setVisible (lastControlVisible);
+    if (visible)
+        pageFocusControl = lastControl;
     if (lastControl->isShowing())
         lastControl->grabKeyboardFocus();
+}
+
+void MainContentComponent::windowTookFocus()
+{
+    if (pageFocusControl != nullptr && pageFocusControl->isShowing())
+        pageFocusControl->grabKeyboardFocus();
 }

@@ -1,69 +1,17 @@
 // OPEN and SAVE of project files, and the bulk send that transmits an opened project to the
 // connected organ.
-// The X11 declarations of the framework (its display and its table of client library calls)
-// are only visible with this switch, so it comes before the first framework header.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/MainContentComponent.h"
 #include "organ/BoundedFileRead.h"
 #include "organ/LinkTimings.h"
 #include "organ/OrganProtocol.h"
 #include "organ/ProjectFile.h"
+#include "windowing/ShownBeforeHold.h"
 
 namespace
 {
 const juce::String projectPattern ("*.hop");
 const juce::String transmittingText ("  Transmitting all parameters to the device...  ");
 const juce::String notSavedText ("  The project file could not be saved.  ");
-
-#if JUCE_LINUX || JUCE_BSD
-/** Waits, for a second at most, until the window manager has mapped the window at the size it
-    was given: what is drawn into a window that is not viewable yet is lost, and what is drawn
-    before a resize that is still on its way is drawn again only from the message loop. */
-void waitUntilShownWhole (::Display* display, ::Window window, int width, int height)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    const auto deadline = juce::Time::getMillisecondCounter() + 1000;
-    for (;;)
-    {
-        XWindowAttributes attributes {};
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            x->xGetWindowAttributes (display, window, &attributes);
-        }
-        const bool whole = attributes.map_state == IsViewable && attributes.width == width && attributes.height == height;
-        if (whole || juce::Time::getMillisecondCounter() > deadline)
-            return;
-        juce::Thread::sleep (5);
-    }
-}
-#endif
-
-/** Puts the component on the screen, wholly drawn, before the message thread is held: the
-    framework paints windows from the message loop, which does not run meanwhile. On X11 the
-    window is first waited for, and the server has drawn the paint when this returns. */
-void drawOnScreenNow (juce::Component& component)
-{
-    auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return;
-#if JUCE_LINUX || JUCE_BSD
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = (::Window) peer->getNativeHandle();
-    const auto scale = peer->getPlatformScaleFactor();
-    if (display != nullptr)
-        waitUntilShownWhole (display, window, juce::roundToInt (component.getWidth() * scale),
-                             juce::roundToInt (component.getHeight() * scale));
-#endif
-    component.repaint();
-    peer->performAnyPendingRepaintsNow();
-#if JUCE_LINUX || JUCE_BSD
-    if (display != nullptr)
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xSync (display, False);
-    }
-#endif
-}
 }   // namespace
 
 void MainContentComponent::openButtonClicked()
@@ -127,7 +75,7 @@ void MainContentComponent::bulkSend()
     // The send holds the message thread for its whole length: the box that tells the player
     // so must be on the screen first.
     if (auto* box = bulkSendBox.getComponent())
-        drawOnScreenNow (*box);
+        orvane::showDrawnBeforeThreadIsHeld (*box);
 
     sendToOrgan (orvane::protocol::bulkSendBegin());
 

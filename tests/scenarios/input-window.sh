@@ -2,7 +2,7 @@
 # Scenario: input acts at once and only where the player aims, and the window goes cleanly.
 # The arrow keys on every slider page (after CONNECT, after each page switch, after a press on
 # a bar) send nothing and change no value shown; on the Overdrive and Additional Functions
-# pages Up and Down still step the selector. Each section and sub-page button shows its
+# pages Up and Down still step the selector, also right after a new CONNECT. Each section and sub-page button shows its
 # selected look within 50 ms of the click while the pointer stays still, read straight from
 # the X server. Close requests, each after boxes have come and gone (RESET's question, an
 # upload's abort box with its reconnection, the store time-out box), end the editor within
@@ -90,6 +90,17 @@ keys_checks()
     expect_keys_step "Overdrive" 9
     scn_section 5
     expect_keys_step "Additional Functions" 98
+
+    scn_step "Up and Down after each new CONNECT, nothing clicked on the panel since"
+    # Each download shows the page again while its search box goes; the window system focuses
+    # the window again only afterwards, and the page's last selector must still take the keys.
+    # How the two meet varies from run to run, so the CONNECT is made more than once.
+    for run in 1 2 3; do
+        scn_press connect
+        scn_wait_until 5 eval '[ "$(scn_emulator_connections)" = 0 ]' || scn_fail "CONNECT switched off did not let the organ go"
+        scn_connect
+        expect_keys_step "CONNECT $run" 98
+    done
 }
 
 scn_connect

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>   // before the X11 headers, whose macros clash with it
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "app/QueuedEventDispatcher.h"
 #include "support/TestHarness.h"
+#include "windowing/QueuedEventDispatcher.h"
 
 #include <poll.h>
 

@@ -1,7 +1,7 @@
 // The X11 declarations of the framework (its display and its table of client library calls)
 // are only visible with this switch, so it comes before the first framework header.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "app/QueuedEventDispatcher.h"
+#include "windowing/QueuedEventDispatcher.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>

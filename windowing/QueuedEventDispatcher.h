@@ -18,7 +18,14 @@
     all the time), so every change is on the screen once its frame is drawn, and it adds no
     wake-up of its own. Finding events waiting in the input queue, it calls the framework's own
     reader of the connection, which dispatches them as if the socket had woken the message loop.
-    Elsewhere than on X11 it does nothing. */
+    Elsewhere than on X11 it does nothing.
+
+    It works around two habits of the framework's X11 code (7.0.5): its peers repaint without
+    flushing, and its message loop reads the connection only when the socket wakes it. It calls
+    the framework's private LinuxEventLoopInternal::invokeEventLoopCallbackForFd. A framework
+    upgrade must re-check that this call still reads and dispatches the connection's events, and
+    whether the framework now flushes after each repaint and reads the queued events itself
+    (then this object can go); tests/unit/QueuedEventsTest.cpp shows both faults. */
 class QueuedEventDispatcher : private juce::ComponentPeer::VBlankListener,
                               private juce::AsyncUpdater
 {

@@ -273,7 +273,7 @@ scn_wait_exit()
     SCN_EXIT_STATUS=$?
 }
 
-# The report of a watch over the editor's end (scenario-x.py close-watch, release-watch): no
+# The report of a watch over the editor's end (scenario-x.py close-watch): no
 # window made after WHEN, the editor ended within LIMIT ms, with status 0. NAME starts each failure.
 scn_expect_clean_end()
 {

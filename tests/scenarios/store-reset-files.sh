@@ -114,7 +114,7 @@ scn_expect_no_record "$changes" "a corrupted file was sent"
 scn_expect_panel "$SCN_WORK/panel.png" "the corrupted box"
 
 # What the folder holds | the file put in it, if any.
-folders=("empty|" "a file|notes.txt")
+folders=("nothing|" "a file|notes.txt")
 for folder in "${folders[@]}"; do
     IFS='|' read -r contents inside <<<"$folder"
     scn_step "SAVE onto a folder named like a project that holds $contents"

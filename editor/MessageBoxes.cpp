@@ -175,8 +175,10 @@ std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& 
             answered = true;
             if (! dialog.getURLResults().isEmpty())
                 chosen = dialog.getResult(); });
+        // A message at a time: the block goes as soon as the chooser has taken the answer
+        // (it looks whether the dialog's process has ended every 100 ms), not a slice later.
         while (! answered && ! windowIsGoing())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     // On the close request the chooser is let go unanswered: its destructor kills the dialog's
     // process, and no callback comes after that. An answer that came with the request starts

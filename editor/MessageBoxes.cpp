@@ -145,9 +145,12 @@ void MainContentComponent::messageBoxCallback (int result, void* context)
     }
 }
 
-// The native dialog (zenity or kdialog) runs the message loop while it waits, and blocks
-// nothing itself: without the block the panel would go on sending edits, switching pages and
-// opening more dialogs behind it.
+// The native dialog (zenity or kdialog) is a process of its own, waited for in a loop of the
+// editor's that runs the message loop meanwhile. The dialog blocks nothing itself: without the
+// block the panel would go on sending edits, switching pages and opening more dialogs behind it.
+// The framework's own modal chooser, once told to quit, reads the dialog's answer to its end
+// and holds the message thread until the player answers: the window's close request would
+// wait on a dialog that may be out of sight.
 std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& title, const juce::String& pattern,
                                                             bool forSaving)
 {
@@ -155,19 +158,32 @@ std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& 
     // still reaches its button. The dialog would then open over the box, and its block, which
     // has no window, would become the modal component that the framework brings to the front
     // through the box's window without end, until the stack overflows: no dialog under a box.
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    // Nor does a dialog open once the window is going.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 || windowIsGoing())
         return std::nullopt;
 
+    const int flags = juce::FileBrowserComponent::canSelectFiles
+        | (forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                     : juce::FileBrowserComponent::openMode);
     juce::FileChooser chooser (title, lastDirectory, pattern, true, false);
-    bool chosen = false;
+    bool answered = false;
+    std::optional<juce::File> chosen;
     {
         const PanelInputBlock block;
-        chosen = forSaving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen();
+        chooser.launchAsync (flags, [&answered, &chosen] (const juce::FileChooser& dialog)
+                             {
+            answered = true;
+            if (! dialog.getURLResults().isEmpty())
+                chosen = dialog.getResult(); });
+        // A message at a time: the block goes as soon as the chooser has taken the answer
+        // (it looks whether the dialog's process has ended every 100 ms), not a slice later.
+        while (! answered && ! windowIsGoing())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
-    // After the window's close request the dialog is only waited for: its answer starts nothing.
-    if (! chosen || windowIsGoing())
-        return std::nullopt;
-    return chooser.getResult();
+    // On the close request the chooser is let go unanswered: its destructor kills the dialog's
+    // process, and no callback comes after that. An answer that came with the request starts
+    // nothing either.
+    return windowIsGoing() ? std::nullopt : chosen;
 }
 
 bool MainContentComponent::windowIsGoing()

@@ -1,5 +1,7 @@
 #include "organ/ProjectFile.h"
 
+#include <cstdio>
+
 namespace orvane
 {
 namespace
@@ -75,7 +77,11 @@ bool writeProjectFile (const ProjectImage& image, const juce::File& target)
         }
     }
 
-    // A temporary file that was not written whole must never take the target's place.
-    return written && temporary.overwriteTargetFileWithTemporary();
+    // A temporary file that was not written whole must never take the target's place. One
+    // rename puts it there: it replaces a file in a single step and refuses a folder of that
+    // name, whatever the folder holds. The framework's move deletes what is in the way first,
+    // an empty folder included, and falls back to a copy.
+    return written
+        && std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 }   // namespace orvane

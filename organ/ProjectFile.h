@@ -35,6 +35,7 @@ int projectValueCount (int32_t fileModelIndex, int32_t currentModelIndex);
 void applyProjectFile (const ProjectFileContent& content, ProjectImage& image, bool takeIdentity);
 
 /** Writes the image to `target` as a whole: into a hidden temporary file beside it, which then
-    replaces it. When anything fails the target keeps its former content; returns success. */
+    replaces it. When anything fails the target keeps its former content; a folder of that
+    name is refused and stays as it is. Returns success. */
 bool writeProjectFile (const ProjectImage& image, const juce::File& target);
 }   // namespace orvane

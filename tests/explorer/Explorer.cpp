@@ -301,8 +301,6 @@ public:
         // are gone: they go with the manager, and the next sequence gets a new one.
         if (closeRequested)
         {
-            loopsEnded = true;
-            dialogsAfterClose.join();
             deleteEditor();
             juce::ModalComponentManager::deleteInstance();
             setQuitRequest (*juce::MessageManager::getInstance(), false);
@@ -853,7 +851,7 @@ private:
         if (closeRequested)
         {
             lastTick = now();
-            return;   // the loops are ending, and the dialogs are another thread's to answer
+            return;   // the loops are ending
         }
         checkLastingDisagreement();
         if (done)
@@ -1344,22 +1342,14 @@ private:
     }
 
     /** The window's close button, answered as the application does: the editor lets go of the
-        organ and the message loops end. The sequence ends with the loops. A dialog open then,
-        or one whose stand-in is still starting, holds its loop until it has an answer: each
-        gives a good file, which must start nothing. */
+        organ and the message loops end. The sequence ends with the loops. A dialog open then
+        ends with its loop, unanswered: one that held its loop until answered would hold the
+        message thread, which the freeze watch reports. */
     void requestClose()
     {
         editor->letGoOfOrgan();
         closeRequested = true;
         setQuitRequest (*juce::MessageManager::getInstance(), true);
-        dialogsAfterClose = std::thread ([this]
-                                         {
-            while (! loopsEnded)
-            {
-                for (const auto& dialog : dialogs.open())
-                    dialogs.answer (dialog, pathFor (dialog, 1));
-                std::this_thread::sleep_for (std::chrono::milliseconds (3));
-            } });
     }
 
     /** The release of a click on OPEN, SAVE or TONEWHEEL (0, 1, 2) whose press came before the
@@ -1602,8 +1592,6 @@ private:
     std::vector<Stamped> timeline;
     std::vector<Stamped> delivered;                           // what the editor's inputs handed it
     std::vector<std::pair<double, std::string>> happenings;   // the message thread's, by `note`
-    std::thread dialogsAfterClose;                            // answers the dialogs after the close request
-    std::atomic<bool> loopsEnded { false };
     std::atomic<bool> closeRequested { false }, transferOpen { false }, headerSent { false }, cancelAllowed { false },
         mustCancel { false };   // the window system closed the progress box during its transfer
 

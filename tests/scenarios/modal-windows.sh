@@ -9,8 +9,8 @@
 #   double-click opens one dialog, and clicks, keys and the wheel on the panel send nothing,
 #   change nothing and open nothing.
 # - The organ lost while the tonewheel dialog waits: the chosen file starts nothing.
-# - The window's close requested while a dialog waits: once the dialog is answered the editor
-#   ends at once, with no window made, nothing written and nothing sent.
+# - The window's close requested while a dialog is open ends the dialog and the editor within
+#   2 s, with no window made, nothing written and nothing sent.
 # SCN_ONLY=REGEX runs only the steps whose names match (default: all).
 # Usage: modal-windows.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
 set -u
@@ -257,30 +257,40 @@ fi
 scn_quit "after the steps on one editor"
 
 #------------------------------------------------------------------------------
-# The close request while the dialog of BUTTON waits for ANSWER; then the dialog is answered.
+# The close request while the dialog of NAME, opened by COMMAND..., is held open with ANSWER
+# waiting in it: the dialog's process and the editor end, the editor within 2 s of the request,
+# with no window made, no file written and nothing sent.
+dialog_gone() { ! pgrep -f "$SCN_WORK/bin/zenity" >/dev/null; }
+files_now() { find "$SCN_WORK/files" -mindepth 1 -printf '%P %y %s %T@\n' | sort; }
+
 close_during_dialog()
 {
-    local name=$1 answer=$2 report limit
+    local name=$1 answer=$2 report limit files_before
     shift 2
     scn_start_editor
     scn_connect
     echo "$answer" >"$SCN_DIALOG/answer"
     hold_dialog "$@"
+    files_before=$(files_now)
     scn_mark
-    scn_close_request
-    sleep "$(scn_time 1)"   # the close request handled while the dialog still waits
     limit=$(ms 2000)
-    report=$(x_helper release-watch "$SCN_DIALOG/hold" "$SCN_EDITOR_PID" $((limit + 8000)))
+    report=$(x_helper close-watch "$SCN_WINDOW" "$SCN_EDITOR_PID" $((limit + 8000)))
     scn_step "$name: $(xargs <<<"$report")"
-    scn_expect_clean_end "$name" "the dialog's answer" "$report" "$limit"
+    scn_expect_clean_end "$name" "the close request" "$report" "$limit"
+    scn_wait_until 5 dialog_gone || scn_fail "$name: the dialog stays open after the editor ended"
+    rm -f "$SCN_DIALOG/hold" "$SCN_DIALOG/answer"
+    [ "$(files_now)" = "$files_before" ] || scn_fail "$name: files were written after the close request"
     scn_wait_until 10 scn_no_connections || scn_fail "$name: the editor's connections stay open after it ended"
     scn_expect_no_record '<- .*(bulk send|File Dump|set parameter)' "$name: sent after the close request"
 }
 
-if scn_part_step "the close request while each dialog waits"; then
-    close_during_dialog OPEN "$project" scn_press open
-    close_during_dialog SAVE "$saved" scn_press save
-    [ -e "$saved" ] && scn_fail "SAVE: the project file was written after the close request"
-    close_during_dialog TONEWHEEL "$wheel" tonewheel_item
+# Dialog | the answer it holds | the clicks that open it.
+closings=("OPEN|$project|scn_press open" "SAVE|$saved|scn_press save" "TONEWHEEL|$wheel|tonewheel_item")
+if scn_part_step "the close request while each dialog is held open"; then
+    for closing in "${closings[@]}"; do
+        IFS='|' read -r name answer opener <<<"$closing"
+        # shellcheck disable=SC2086
+        close_during_dialog "$name" "$answer" $opener
+    done
 fi
 scn_step "passed"

@@ -50,8 +50,9 @@
 #   scn_expect_panel FILE TEXT       once no box is left, the panel must look as in FILE
 # File dialogs (a stand-in zenity first on the editor's PATH)
 #   echo PATH >"$SCN_DIALOG/answer"  the next dialog chooses PATH; without an answer it is cancelled
-#   scn_dialogs_ended [SECONDS]      waits until every dialog called so far has answered (a held
-#                                    dialog that is let go reads the answer file when it goes)
+#   scn_dialogs_ended [SECONDS]      waits until every dialog called so far has ended and the
+#                                    editor has taken its end (reaped its process); a held dialog
+#                                    that is let go reads the answer file when it goes
 #   scn_dialog_call                  prints the last call: "folder=START FOLDER", "arg=..." lines
 #   scn_expect_dialog LINE...        fails unless the last call has every LINE
 # Emulator records (its standard output, one line per message; "<-" is what the editor sent)
@@ -277,7 +278,7 @@ scn_wait_exit()
     SCN_EXIT_STATUS=$?
 }
 
-# The report of a watch over the editor's end (scenario-x.py close-watch, release-watch): no
+# The report of a watch over the editor's end (scenario-x.py close-watch): no
 # window made after WHEN, the editor ended within LIMIT ms, with status 0. NAME starts each failure.
 scn_expect_clean_end()
 {
@@ -563,7 +564,17 @@ scn_expect_panel()
 # File dialogs
 
 scn_dialog_count() { cat "$SCN_DIALOG/$2" 2>/dev/null | grep -c "^$1"; }
-scn_no_dialog_open() { [ "$(scn_dialog_count folder= calls)" = "$(scn_dialog_count ended ended)" ]; }
+# A stand-in's process stays the editor's child (a zombie once ended) until the editor's chooser
+# reaps it, right before it hands on the answer.
+scn_dialog_reaped() { [ "$(sed -E 's/^.*\) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $2 }')" != "$SCN_EDITOR_PID" ]; }
+scn_no_dialog_open()
+{
+    local pid
+    [ "$(scn_dialog_count folder= calls)" = "$(scn_dialog_count pid= calls)" ] || return 1
+    for pid in $(sed -n 's/^pid=//p' "$SCN_DIALOG/calls" 2>/dev/null); do
+        scn_dialog_reaped "$pid" || return 1
+    done
+}
 scn_dialogs_ended() { scn_wait_until "${1:-5}" scn_no_dialog_open; }
 
 scn_dialog_call() { awk '/^folder=/ { call = "" } { call = call $0 "\n" } END { printf "%s", call }' "$SCN_DIALOG/calls" 2>/dev/null; }

@@ -23,9 +23,6 @@
                         watch the root window's children, send the close request to WINDOW and
                         wait up to MS for process PID to end; print "created ID" for each window
                         made meanwhile, then "ended MS" or "alive"
-  release-watch FILE PID MS
-                        as close-watch, but in place of the close request remove FILE (a held
-                        file dialog's hold), then watch for process PID to end
   close-deliveries N    send N close requests, each from a connection of its own as `close`
                         does, to a window of this helper's; print how many arrived
 """
@@ -270,15 +267,6 @@ def close_watch(window, pid, limit_ms):
     report_until_ended(d, pid, limit_ms)
 
 
-def release_watch(path, pid, limit_ms):
-    import os
-
-    d = open_display()
-    watch_root(d)
-    os.remove(path)
-    report_until_ended(d, pid, limit_ms)
-
-
 def report_until_ended(d, pid, limit_ms):
     from Xlib import X
 
@@ -341,8 +329,6 @@ if __name__ == "__main__":
         look(*args)
     elif command == "close-watch":
         close_watch(*args)
-    elif command == "release-watch":
-        release_watch(*args)
     elif command == "close-deliveries":
         close_deliveries(args[0])
     elif command == "float":

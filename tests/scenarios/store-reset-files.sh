@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Scenario: the top-bar roads that end in a message box or a file. STORE confirmed; RESET
 # answered No and Yes; SAVE to a file and OPEN of it while connected; OPEN of a file with a wrong
-# extension and of a corrupted one. After every box the panel must look as it did before.
+# extension and of a corrupted one; SAVE onto a folder named like a project, which is refused and
+# stays. After every box the panel must look as it did before.
 # Usage: store-reset-files.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
 set -u
 . "$(dirname "$0")/scenario-lib.sh"
@@ -110,6 +111,27 @@ scn_press open
 scn_expect_box "corrupted"
 scn_box_click 1
 scn_expect_panel "$SCN_WORK/panel.png" "the corrupted box"
+
+# What the folder holds | the file put in it, if any.
+folders=("nothing|" "a file|notes.txt")
+for folder in "${folders[@]}"; do
+    IFS='|' read -r contents inside <<<"$folder"
+    scn_step "SAVE onto a folder named like a project that holds $contents"
+    target=$files/folder.hop
+    rm -rf "$target"
+    mkdir "$target"
+    [ -n "$inside" ] && echo kept >"$target/$inside"
+    before=$(find "$files" -mindepth 1 -printf '%P %y %s %T@\n' | sort)
+    scn_mark
+    echo "$target" >"$SCN_DIALOG/answer"
+    scn_press save
+    scn_expect_box "could not be saved"
+    [ "$(find "$files" -mindepth 1 -printf '%P %y %s %T@\n' | sort)" = "$before" ] \
+        || scn_fail "SAVE onto the folder that holds $contents changed the files: $(find "$files" -mindepth 1 -printf '%P %y ' | sort)"
+    scn_box_click 1
+    scn_expect_no_record "$changes" "SAVE onto a folder sent"
+    scn_expect_panel "$SCN_WORK/panel.png" "the box of the SAVE onto a folder"
+done
 
 scn_step "quit"
 scn_quit

@@ -100,6 +100,40 @@ TEST (ProjectFile, SaveThatCannotWriteReportsFailureAndCreatesNothing)
     EXPECT_FALSE (file.exists());
 }
 
+TEST (ProjectFile, FolderNamedLikeAProjectIsRefusedAndKeptWhateverItHolds)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> inside;
+    };
+    const std::vector<Case> cases {
+        { "empty", {} },
+        { "holding a file", { "notes.txt" } },
+    };
+
+    ProjectImage image;
+    fillDistinct (image, 1, 1);
+    for (const auto& c : cases)
+    {
+        const test::TemporaryFolder folder;
+        const auto target = folder.get().getChildFile ("x.hop");
+        ASSERT_TRUE (target.createDirectory()) << c.what;
+        for (const auto* name : c.inside)
+            ASSERT_TRUE (target.getChildFile (name).replaceWithText ("kept")) << c.what;
+
+        EXPECT_FALSE (writeProjectFile (image, target)) << c.what;
+        EXPECT_TRUE (target.isDirectory()) << c.what << ": the folder is gone";
+        const auto kept = target.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        EXPECT_EQ (kept.size(), (int) c.inside.size()) << c.what;
+        for (const auto* name : c.inside)
+            EXPECT_EQ (target.getChildFile (name).loadFileAsString(), "kept") << c.what << ": " << name;
+        const auto left = folder.get().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        ASSERT_EQ (left.size(), 1) << c.what << ": a temporary file is left beside the folder";
+        EXPECT_EQ (left[0], target) << c.what;
+    }
+}
+
 TEST (ProjectFile, ModelWithoutAdditionalFunctionsOnEitherSideTakesOnly85Values)
 {
     struct Case

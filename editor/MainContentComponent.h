@@ -168,7 +168,6 @@ private:
     void completeDownload();
     void showDeviceCheckError (int reason);
     void setConnected (bool on);
-    bool linkShown() const;
     void switchButtonOff (juce::Button& button);
 
     // Store and reset
@@ -366,6 +365,10 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<bool> replyFlag { false };
     std::atomic<PendingOperation> pendingOperation { noOperation };
+    // Message thread: the panel shows the organ (indicator lit, labels filled), from a completed
+    // download until the link ends, also while a reconnection after an upload has `connected`
+    // down. Written by setConnected alone, with the indicator.
+    bool linkShown = false;
     int32_t currentSection;   // these four: set by the constructor
     int32_t overdriveSubPage;
     int32_t rotarySubPage;

@@ -134,7 +134,7 @@ void MainContentComponent::searchStep()
         // link still shown), or a newer search may run. CONNECT is theirs then.
         const auto search = searchGeneration.load();
         showOkBox (deviceNotFoundText);
-        if (searchGeneration.load() == search && ! connected.load() && ! linkShown())
+        if (searchGeneration.load() == search && ! connected.load() && ! linkShown)
             switchButtonOff (connectButton);
         return;
     }

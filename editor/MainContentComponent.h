@@ -91,11 +91,14 @@ public:
 
     /** Shows a message box titled `title`; the only way the editor shows one. Without a
         callback it waits in a nested modal loop and returns the result (0 when the box was
-        replaced or closed by code or by the window system); with one it returns 0 at once. */
+        replaced or closed by code or by the window system); with one it returns 0 at once.
+        `holder`, when given, points to the box from its opening on, for the course that
+        closes it by code (a synchronous box is gone once the call returns). */
     int showMessageBox (const juce::String& title, const juce::String& message,
                         const juce::String& firstButtonText, int firstButtonResult,
                         const juce::String& secondButtonText, int secondButtonResult,
-                        void (*callback) (int, void*));
+                        void (*callback) (int, void*),
+                        juce::Component::SafePointer<CustomAlertWindow>* holder = nullptr);
 
     /** Ends the open box's modal state with 0 and deletes it; nothing when none is open. */
     void closeMessageBox();
@@ -397,10 +400,11 @@ private:
     // The upload's own progress box (message thread): progress and done act on it alone,
     // never on a box that has replaced it.
     juce::Component::SafePointer<CustomAlertWindow> uploadProgressBox;
-    // The search box of the connection course: the completed download closes it (or the
-    // device-not-found box that replaced it) alone, so an abort or lost-connection box open
-    // meanwhile keeps its text until the player closes it.
-    juce::Component::SafePointer<CustomAlertWindow> searchBox;
+    // The search box of the connection course, and the device-not-found box that ends an
+    // exhausted search: the completed download closes these alone (a late reply connects
+    // behind the device-not-found box), so an abort or lost-connection box open meanwhile
+    // keeps its text until the player closes it.
+    juce::Component::SafePointer<CustomAlertWindow> searchBox, deviceNotFoundBox;
     // Advanced by each CONNECT that starts a search; an identity reply (MIDI input thread)
     // records the search that it ended, so that a step still due then does nothing. Each
     // operation-complete message carries the search of the input that delivered it, so that

@@ -52,12 +52,15 @@ public:
 int MainContentComponent::showMessageBox (const juce::String& title, const juce::String& message,
                                           const juce::String& firstButtonText, int firstButtonResult,
                                           const juce::String& secondButtonText, int secondButtonResult,
-                                          void (*callback) (int, void*))
+                                          void (*callback) (int, void*),
+                                          juce::Component::SafePointer<CustomAlertWindow>* holder)
 {
     closeMessageBox();
 
     auto* box = new CustomAlertWindow (title);
     messageBox = box;
+    if (holder != nullptr)
+        *holder = box;
     box->setEscapeKeyCancels (false);
     applyMessageBoxLook (*box);
     box->setMessage (message);

@@ -133,7 +133,7 @@ void MainContentComponent::searchStep()
         // connected organ may be in the reconnection after an upload (`connected` down, the
         // link still shown), or a newer search may run. CONNECT is theirs then.
         const auto search = searchGeneration.load();
-        showOkBox (deviceNotFoundText);
+        showMessageBox (messageBoxTitle, deviceNotFoundText, "OK", 1, {}, 0, nullptr, &deviceNotFoundBox);
         if (searchGeneration.load() == search && ! connected.load() && ! linkShown)
             switchButtonOff (connectButton);
         return;
@@ -187,16 +187,11 @@ void MainContentComponent::giveUpDownload()
 
 // The completed download closes the box of its search and no other: the search box, or the
 // device-not-found box that ended the search (a late reply connects behind it). A box that
-// replaced either (a store's or reset's result, an upload's abort) stays for the player. The
-// device-not-found box is synchronous, so it is known by what it says: it is only ever open
-// with its loop on the stack, over the search that the download belongs to.
+// replaced either (a store's or reset's result, an upload's abort) stays for the player.
 void MainContentComponent::closeSearchBox()
 {
-    const auto* open = messageBox.getComponent();
-    if (open != nullptr && open->getDescription() == messageBoxTitle + ". " + deviceNotFoundText)
-        closeMessageBox();
-    else
-        closeMessageBoxIfOpen (searchBox);
+    closeMessageBoxIfOpen (deviceNotFoundBox);
+    closeMessageBoxIfOpen (searchBox);
 }
 
 void MainContentComponent::receiveTimeout()

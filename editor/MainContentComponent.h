@@ -40,6 +40,14 @@ enum LinkTimer
     watchdogTimer = 5
 };
 
+/** The results with which the asynchronous boxes end, as messageBoxCallback reads them. */
+enum AsyncBoxResult
+{
+    asyncBoxEnded = 0,     // no button: closed by code, replaced, or closed by the window system
+    searchCancelled = 1,   // the search box's Cancel
+    uploadCancelled = 2    // the progress box's Cancel
+};
+
 enum UploadState : uint8_t
 {
     headerSent = 0,

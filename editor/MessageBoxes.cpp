@@ -135,9 +135,9 @@ void MainContentComponent::messageBoxCallback (int result, void* context)
 
     switch (result)
     {
-        case 1: component->cancelSearch(); break;
-        case 2: component->cancelTonewheelUpload(); break;
-        case 0:
+        case searchCancelled: component->cancelSearch(); break;
+        case uploadCancelled: component->cancelTonewheelUpload(); break;
+        case asyncBoxEnded:
             // The close request of the progress box counts as its Cancel: the upload must not
             // run on unseen behind a closed box. A box that only stopped showing (minimised,
             // on another desktop) stays open and modal and does not end here.

@@ -98,7 +98,7 @@ void MainContentComponent::connectButtonClicked()
         midiOutput.open (*midiPorts, outIdx);
     }
 
-    showMessageBox (messageBoxTitle, searchingText, "Cancel", 1, {}, 0, messageBoxCallback);
+    showMessageBox (messageBoxTitle, searchingText, "Cancel", searchCancelled, {}, 0, messageBoxCallback);
     searchBox = messageBox;
     startLinkTimer (searchTimer);
     sendToOrgan (orvane::protocol::identityRequestMessage());

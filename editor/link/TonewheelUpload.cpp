@@ -109,7 +109,7 @@ void MainContentComponent::beginUpload (int slot, const orvane::tonewheel::Conte
         header = filedump::header (fileDumpType, (uint32_t) contents.payloadSize, fileDumpName);
     }
 
-    showMessageBox (messageBoxTitle, transmittingText, "Cancel", 2, {}, 0, messageBoxCallback);
+    showMessageBox (messageBoxTitle, transmittingText, "Cancel", uploadCancelled, {}, 0, messageBoxCallback);
     uploadProgressBox = messageBox;
     sendToOrgan (header);
 }

@@ -40,6 +40,14 @@ enum LinkTimer
     watchdogTimer = 5
 };
 
+/** The results with which the asynchronous boxes end, as messageBoxCallback reads them. */
+enum AsyncBoxResult
+{
+    asyncBoxEnded = 0,     // no button: closed by code, replaced, or closed by the window system
+    searchCancelled = 1,   // the search box's Cancel
+    uploadCancelled = 2    // the progress box's Cancel
+};
+
 enum UploadState : uint8_t
 {
     headerSent = 0,
@@ -91,11 +99,14 @@ public:
 
     /** Shows a message box titled `title`; the only way the editor shows one. Without a
         callback it waits in a nested modal loop and returns the result (0 when the box was
-        replaced or closed by code or by the window system); with one it returns 0 at once. */
+        replaced or closed by code or by the window system); with one it returns 0 at once.
+        `holder`, when given, points to the box from its opening on, for the course that
+        closes it by code (a synchronous box is gone once the call returns). */
     int showMessageBox (const juce::String& title, const juce::String& message,
                         const juce::String& firstButtonText, int firstButtonResult,
                         const juce::String& secondButtonText, int secondButtonResult,
-                        void (*callback) (int, void*));
+                        void (*callback) (int, void*),
+                        juce::Component::SafePointer<CustomAlertWindow>* holder = nullptr);
 
     /** Ends the open box's modal state with 0 and deletes it; nothing when none is open. */
     void closeMessageBox();
@@ -173,7 +184,6 @@ private:
     void completeDownload();
     void showDeviceCheckError (int reason);
     void setConnected (bool on);
-    bool linkShown() const;
     void switchButtonOff (juce::Button& button);
 
     // Store and reset
@@ -366,10 +376,15 @@ private:
     orvane::OrganOutput midiOutput;
     int32_t inIdx = -1, outIdx = -1;
     int32_t inCount = 0, outCount = 0;
+    int32_t openInputIndex = -1;   // the number of the input that openInput opened last; -1: none
     bool firstScan = false;
     std::atomic<bool> connected { false };
     std::atomic<bool> replyFlag { false };
     std::atomic<PendingOperation> pendingOperation { noOperation };
+    // Message thread: the panel shows the organ (indicator lit, labels filled), from a completed
+    // download until the link ends, also while a reconnection after an upload has `connected`
+    // down. Written by setConnected alone, with the indicator.
+    bool linkShown = false;
     int32_t currentSection;   // these four: set by the constructor
     int32_t overdriveSubPage;
     int32_t rotarySubPage;
@@ -400,10 +415,11 @@ private:
     // The upload's own progress box (message thread): progress and done act on it alone,
     // never on a box that has replaced it.
     juce::Component::SafePointer<CustomAlertWindow> uploadProgressBox;
-    // The search box of the connection course: the completed download closes it (or the
-    // device-not-found box that replaced it) alone, so an abort or lost-connection box open
-    // meanwhile keeps its text until the player closes it.
-    juce::Component::SafePointer<CustomAlertWindow> searchBox;
+    // The search box of the connection course, and the device-not-found box that ends an
+    // exhausted search: the completed download closes these alone (a late reply connects
+    // behind the device-not-found box), so an abort or lost-connection box open meanwhile
+    // keeps its text until the player closes it.
+    juce::Component::SafePointer<CustomAlertWindow> searchBox, deviceNotFoundBox;
     // Advanced by each CONNECT that starts a search; an identity reply (MIDI input thread)
     // records the search that it ended, so that a step still due then does nothing. Each
     // operation-complete message carries the search of the input that delivered it, so that
@@ -413,6 +429,8 @@ private:
     // Held by a search step while it walks on to the next pair. An identity reply that the
     // old input delivers meanwhile answers the pair being left: it is dropped, as it would be
     // a moment later on the closed port, instead of starting a download on ports being changed.
+    // The reply holds it (tried) for its whole acceptance, and the search box's Cancel waits
+    // for it there, so that no receive time-out starts after the Cancel.
     juce::CriticalSection searchWalkLock;
     // The bulk send's transmit box: the bulk send closes it alone.
     juce::Component::SafePointer<CustomAlertWindow> bulkSendBox;

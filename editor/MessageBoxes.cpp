@@ -52,12 +52,15 @@ public:
 int MainContentComponent::showMessageBox (const juce::String& title, const juce::String& message,
                                           const juce::String& firstButtonText, int firstButtonResult,
                                           const juce::String& secondButtonText, int secondButtonResult,
-                                          void (*callback) (int, void*))
+                                          void (*callback) (int, void*),
+                                          juce::Component::SafePointer<CustomAlertWindow>* holder)
 {
     closeMessageBox();
 
     auto* box = new CustomAlertWindow (title);
     messageBox = box;
+    if (holder != nullptr)
+        *holder = box;
     box->setEscapeKeyCancels (false);
     applyMessageBoxLook (*box);
     box->setMessage (message);
@@ -132,9 +135,9 @@ void MainContentComponent::messageBoxCallback (int result, void* context)
 
     switch (result)
     {
-        case 1: component->cancelSearch(); break;
-        case 2: component->cancelTonewheelUpload(); break;
-        case 0:
+        case searchCancelled: component->cancelSearch(); break;
+        case uploadCancelled: component->cancelTonewheelUpload(); break;
+        case asyncBoxEnded:
             // The close request of the progress box counts as its Cancel: the upload must not
             // run on unseen behind a closed box. A box that only stopped showing (minimised,
             // on another desktop) stays open and modal and does not end here.

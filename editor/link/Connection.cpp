@@ -18,6 +18,7 @@ bool MainContentComponent::openInput (int index)
 {
     midiInput = nullptr;   // waits for a callback of the old input in progress
     midiInput = midiPorts->openInput (index, this);
+    openInputIndex = midiInput != nullptr ? index : -1;
     if (midiInput != nullptr)
         midiInput->start();
     return midiInput != nullptr;
@@ -97,7 +98,7 @@ void MainContentComponent::connectButtonClicked()
         midiOutput.open (*midiPorts, outIdx);
     }
 
-    showMessageBox (messageBoxTitle, searchingText, "Cancel", 1, {}, 0, messageBoxCallback);
+    showMessageBox (messageBoxTitle, searchingText, "Cancel", searchCancelled, {}, 0, messageBoxCallback);
     searchBox = messageBox;
     startLinkTimer (searchTimer);
     sendToOrgan (orvane::protocol::identityRequestMessage());
@@ -132,8 +133,8 @@ void MainContentComponent::searchStep()
         // connected organ may be in the reconnection after an upload (`connected` down, the
         // link still shown), or a newer search may run. CONNECT is theirs then.
         const auto search = searchGeneration.load();
-        showOkBox (deviceNotFoundText);
-        if (searchGeneration.load() == search && ! connected.load() && ! linkShown())
+        showMessageBox (messageBoxTitle, deviceNotFoundText, "OK", 1, {}, 0, nullptr, &deviceNotFoundBox);
+        if (searchGeneration.load() == search && ! connected.load() && ! linkShown)
             switchButtonOff (connectButton);
         return;
     }
@@ -186,16 +187,11 @@ void MainContentComponent::giveUpDownload()
 
 // The completed download closes the box of its search and no other: the search box, or the
 // device-not-found box that ended the search (a late reply connects behind it). A box that
-// replaced either (a store's or reset's result, an upload's abort) stays for the player. The
-// device-not-found box is synchronous, so it is known by what it says: it is only ever open
-// with its loop on the stack, over the search that the download belongs to.
+// replaced either (a store's or reset's result, an upload's abort) stays for the player.
 void MainContentComponent::closeSearchBox()
 {
-    const auto* open = messageBox.getComponent();
-    if (open != nullptr && open->getDescription() == messageBoxTitle + ". " + deviceNotFoundText)
-        closeMessageBox();
-    else
-        closeMessageBoxIfOpen (searchBox);
+    closeMessageBoxIfOpen (deviceNotFoundBox);
+    closeMessageBoxIfOpen (searchBox);
 }
 
 void MainContentComponent::receiveTimeout()
@@ -220,12 +216,21 @@ void MainContentComponent::watchdogTimeout()
     showOkBox (connectionLostText);
 }
 
+// The input thread accepts a reply under searchWalkLock, from the step it sets to the receive
+// time-out it starts, and its first dump request may take a while to go out (a full queue).
+// The Cancel waits for that acceptance and ends the download whole, instead of stopping a
+// time-out that is started after it. Lock order: searchWalkLock, then the framework's timer
+// locks and the output's lock, as on the input thread; neither is held while searchWalkLock is
+// taken (the framework calls timers with its lock released), so the wait cannot deadlock.
 void MainContentComponent::cancelSearch()
 {
     closeMessageBox();
-    stopTimer (searchTimer);
-    stopTimer (receiveTimer);
-    pendingOperation = noOperation;
+    {
+        const juce::ScopedLock walk (searchWalkLock);
+        stopTimer (searchTimer);
+        stopTimer (receiveTimer);
+        pendingOperation = noOperation;
+    }
     switchButtonOff (connectButton);
     setConnected (false);
 }

@@ -108,6 +108,11 @@ void MainContentComponent::completeDownload()
     showSection (currentSection, false);
     showSection (currentSection, true);
     setConnected (true);
+
+    // The pair that the organ answered on is remembered, not the search's numbers: a late
+    // reply on the ports left open connects after the walk has run past the last pair.
+    inIdx = openInputIndex;
+    outIdx = midiOutput.openIndex();
     writeSettings();
 }
 
@@ -134,13 +139,16 @@ juce::Image indicatorImage (bool on)
 }
 }   // namespace
 
+// The indicator and the labels follow linkShown, which only this writes: lit from a completed
+// download until the link ends, also while a reconnection after an upload has `connected` down.
 void MainContentComponent::setConnected (bool on)
 {
     connected = on;
+    linkShown = on;
+    connectionIndicator.setImage (indicatorImage (linkShown));
 
     if (on)
     {
-        connectionIndicator.setImage (indicatorImage (true));
         connectButton.setToggleState (true, juce::dontSendNotification);
         modelLabel.setText (orvane::modelNameFor (projectImage.modelIndex) + " "
                                 + orvane::revisionNameFor (projectImage.hardwareRevision),
@@ -152,16 +160,8 @@ void MainContentComponent::setConnected (bool on)
     }
     else
     {
-        connectionIndicator.setImage (indicatorImage (false));
         modelLabel.setText ({}, juce::dontSendNotification);
         firmwareLabel.setText ({}, juce::dontSendNotification);
         stopTimer (watchdogTimer);
     }
-}
-
-// The indicator stays lit from a download's end until the link ends, also while the
-// reconnection after an upload has `connected` down.
-bool MainContentComponent::linkShown() const
-{
-    return connectionIndicator.getImage() == indicatorImage (true);
 }

@@ -578,10 +578,10 @@ private:
         closes the old one first): the finding counts only when none did. */
     void failUnlessReplaced (const std::string& invariant, const std::string& detail, double since)
     {
-        juce::Component::SafePointer<MainContentComponent> alive (editor.get());
-        juce::MessageManager::callAsync ([this, alive, openedSoFar = boxesOpened, invariant, detail, since]
+        juce::Component::SafePointer<MainContentComponent> editorAlive (editor.get());
+        juce::MessageManager::callAsync ([this, editorAlive, openedSoFar = boxesOpened, invariant, detail, since]
                                          {
-            if (alive != nullptr && boxesOpened == openedSoFar)
+            if (editorAlive != nullptr && boxesOpened == openedSoFar)
                 failNow (invariant, detail + "\n" + timelineAround (since)); });
     }
 
@@ -771,8 +771,6 @@ private:
         {
             checkDownloadBeforeConnecting();
             reconnectingWithoutTimeOut = false;
-            std::string lastPanel;
-            std::optional<std::pair<double, int>> disagreeingSince;   // since when, over how many ticks
         }
         wasConnected = isConnected;
         if (auto panel = panelState(); panel != lastPanel)
@@ -1093,14 +1091,14 @@ private:
     {
         auto* box = openBox();
         const bool atRest = box == nullptr && nothingOpen();
-        const bool connectOn = Access::connectButton (*editor).getToggleState();
+        const bool toggleOn = Access::connectButton (*editor).getToggleState();
         const auto pending = editor->getPendingOperation();
         if (need == "connected")
             return atRest && editor->isConnected();
         if (need == "rest")
             return atRest;
         if (need == "connect-off")
-            return atRest && ! connectOn;
+            return atRest && ! toggleOn;
         if (need == "dialog")
             return ! openDialogs().empty();
         if (need == "two-dialogs")
@@ -1116,7 +1114,7 @@ private:
         if (need == "transmit-box")
             return box != nullptr && textOf (*box) == transmittingParametersText;
         if (need == "download")   // a download step with no box, CONNECT off: a click starts a search
-            return box == nullptr && ! connectOn && pending >= downloadStep1 && pending <= downloadStep3;
+            return box == nullptr && ! toggleOn && pending >= downloadStep1 && pending <= downloadStep3;
         return true;
     }
 
@@ -1377,10 +1375,10 @@ private:
         if (! juce::isPositiveAndBelow (timer, 6) || ! Access::isTimerRunning (*editor, timer))
             return;
         // Posted: a time-out may open a box, whose loop must not run inside this step.
-        juce::Component::SafePointer<MainContentComponent> alive (editor.get());
-        juce::MessageManager::callAsync ([alive, timer]
+        juce::Component::SafePointer<MainContentComponent> editorAlive (editor.get());
+        juce::MessageManager::callAsync ([editorAlive, timer]
                                          {
-            if (auto* e = alive.getComponent(); e != nullptr && Access::isTimerRunning (*e, timer))
+            if (auto* e = editorAlive.getComponent(); e != nullptr && Access::isTimerRunning (*e, timer))
                 Access::fireTimer (*e, timer); });
     }
 
@@ -1548,15 +1546,15 @@ private:
             alarmWake.wait_for (guard, std::chrono::milliseconds (200));
             if (finished || now() - lastTick.load() < test::scaled (8000))
                 continue;
-            Events events;
+            Events appliedSoFar;
             {
                 const std::lock_guard<std::mutex> records (lock);
-                events = applied;
+                appliedSoFar = applied;
             }
             printStacks();
             if (settings.onFreeze)
-                settings.onFreeze (events);
-            std::cout << "FINDING editor-answers: the message thread has not come back for 8 s\nREPLAY " << format (events)
+                settings.onFreeze (appliedSoFar);
+            std::cout << "FINDING editor-answers: the message thread has not come back for 8 s\nREPLAY " << format (appliedSoFar)
                       << std::endl;
             std::_Exit (1);
         }

@@ -1250,7 +1250,6 @@ private:
         auto& t = *trial;
         t.phase = 1;
         t.actedAt = now();
-        t.until = now() + test::scaled (3000);
         bool clicked = true;
         if (t.name == "try-tonewheel")
             clicked = click (Access::tonewheelButton (*editor));
@@ -1280,7 +1279,18 @@ private:
         juce::MessageManager::callAsync ([this, stillHere = alive, generation = t.generation]
                                          {
             if (*stillHere && trial && trial->generation == generation)
-                trial->handled = true; });
+                trialHandled(); });
+    }
+
+    /** The click's handler has run. The menu, the store request and the question come within
+        it: a little grace is left for them. The dialog's stand-in is a process to start, the
+        organ and the ports are other threads: they get longer. */
+    void trialHandled()
+    {
+        auto& t = *trial;
+        t.handled = true;
+        const bool within = t.name == "try-tonewheel" || t.name == "try-store" || t.name == "try-reset";
+        t.until = now() + test::scaled (within ? 200 : 3000);
     }
 
     bool trialEffectCame()
@@ -1394,7 +1404,7 @@ private:
                            { "tonewheel", { 3, 4, 5 }, "connected" },
                            { "dialog", { 1, 11 }, "dialog" },
                            { "press", { 0 }, "question" },
-                           { "wait", { 300, 1500 }, "ok-box" },
+                           { "wait", { 1500, 3500, 7000 }, "ok-box" },
                            { "press", { 0 }, "ok-box" },
                            { "try-tonewheel", {}, "connected" } };
         };

@@ -1,5 +1,5 @@
 // Orders of events that the explorer found breaking the link's course, kept as it shrank
-// them: each must run clean now. The threads' timing differs from run to run, so each order
+// them: each must run clean now, breaking no invariant at all. The threads' timing differs from run to run, so each order
 // is run a few times.
 #include "Explorer.h"
 
@@ -79,8 +79,8 @@ TEST (FoundOrders, RunClean)
         for (int run = 0; run < 3; ++run)
         {
             const auto outcome = replay (*events, settings);
-            EXPECT_NE (outcome.finding.invariant, order.invariant)
-                << order.fault << "\n  " << outcome.finding.detail << "\n  replay: " << order.events;
+            EXPECT_FALSE (outcome.finding) << outcome.finding.invariant << " (the order was found breaking " << order.invariant
+                                           << ": " << order.fault << ")\n  " << outcome.finding.detail << "\n  replay: " << order.events;
         }
     }
 }

@@ -697,11 +697,13 @@ private:
     }
 
     /** A box that says the organ was lost or silent comes only when it was: the watchdog's
-        answer (any identity reply) or the receive time-out's (the three operation-completes
-        of the download, or an identity reply in the reconnection after an upload) must not
+        answer (any identity reply) or the receive time-out's (the answer to the download's
+        third request, or an identity reply in the reconnection after an upload) must not
         have reached the editor within the period that the last request started. The period
         ends early when the explorer fired the timer; half of it is left as margin, for a
-        message thread held up while the answer's message waited behind the timer's. */
+        message thread held up while the answer's message waited behind the timer's. An
+        operation-complete counts for the third request only once it has gone: one that came
+        before may answer an older request, which the editor drops as it crosses the steps. */
     void checkOrganWasSilent (int timer, const juce::String& text)
     {
         const double period = orvane::timing::scaled (orvane::timing::linkTimerMs[(size_t) timer]);
@@ -721,18 +723,19 @@ private:
             end = std::min (end, firedAt[(size_t) timer]);
         end -= period / 2;
 
-        int completes = 0;
+        double thirdRequest = -1;
+        for (const auto& s : timelineSince (start))
+            if (s.byEditor && s.timeMs <= boxAt && isDumpRequest (s.bytes, dumpSteps[2]))
+                thirdRequest = s.timeMs;
+        if (download && thirdRequest < 0)
+            return;
         std::optional<double> answeredAt;
         {
             const std::lock_guard<std::mutex> guard (lock);
             for (const auto& m : delivered)
-                if (m.timeMs > start && m.timeMs < end && ! answeredAt)
-                {
-                    if (! download && isIdentityReply (m.bytes))
-                        answeredAt = m.timeMs;
-                    else if (download && isOperationComplete (m.bytes) && ++completes == 3)
-                        answeredAt = m.timeMs;
-                }
+                if (m.timeMs > start && m.timeMs < end && ! answeredAt
+                    && (download ? m.timeMs > thirdRequest && isOperationComplete (m.bytes) : isIdentityReply (m.bytes)))
+                    answeredAt = m.timeMs;
         }
         if (answeredAt)
             failNow ("silent-organ-box", "\"" + text.trim().toStdString() + "\" though the organ's answer reached the editor " + std::to_string ((int) (*answeredAt - start)) + " ms into the " + std::to_string ((int) period) + " ms period\n" + timelineAround (start));

@@ -2,8 +2,10 @@
 # Scenario: a tonewheel upload as a hand makes it. TONEWHEEL opens the menu of the three
 # alternative slots; a small .otw file is chosen, the warning answered Yes, the progress box
 # shows while the organ paces the transfer, the whole file arrives, and the editor connects
-# again and offers the slot under its new name. Then the window's close request, made right
-# after the reconnection that follows an upload, must end the editor every time.
+# again and offers the slot under its new name. An upload that the organ cancels ends with
+# its box; after OK and the reconnection TONEWHEEL offers its menu again, and the file goes
+# whole into ALT1. Then the window's close request, made right after the reconnection that
+# follows an upload, must end the editor every time.
 # Usage: tonewheel.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
 set -u
 . "$(dirname "$0")/scenario-lib.sh"
@@ -17,24 +19,30 @@ name_hex=$(printf '%s' "$wheel_name" | od -An -tx1 | tr a-f A-F | xargs)
 
 # The organ acknowledges each packet 1500 ms late (longer for slow builds), so that the progress
 # box stays long enough to be found and read while other tests run beside this one.
-scn_start_emulator --delay packet=$(scn_time 1500 | cut -d. -f1)
+packet_delay=$(scn_time 1500 | cut -d. -f1)
+scn_start_emulator --delay packet=$packet_delay
 
-# Uploads the file into the second item's slot (ALT2, slot 4) and waits for the reconnection.
+# Uploads the file into the slot of the menu's ITEM (1..3: ALT1..ALT3, slots 3..5) and waits
+# for the reconnection. The header must name that slot: type AC1..AC3. The file dialog starts
+# in dialog_folder: the application's folder, then the folder of the file chosen last.
+dialog_folder=$app_folder
 upload()
 {
-    local full=$1
+    local full=$1 item=$2
     scn_mark
     echo "$wheel" >"$SCN_DIALOG/answer"
     scn_tonewheel_menu
-    scn_click_in "$SCN_POPUP" $((POPUP_WIDTH / 2)) $((POPUP_HEIGHT / 2))
+    scn_click_in "$SCN_POPUP" $((POPUP_WIDTH / 2)) $((POPUP_HEIGHT * (2 * item - 1) / 6))
     if [ "$full" = yes ]; then
-        scn_expect_box "Warning" "ALT2" "will be lost"
-        scn_expect_dialog "folder=$app_folder" "arg=--title=Load Tonewheel File" "arg=--file-filter=*.otw"
+        scn_expect_box "Warning" "ALT$item" "will be lost"
+        scn_expect_dialog "folder=$dialog_folder" "arg=--title=Load Tonewheel File" "arg=--file-filter=*.otw"
     else
         scn_wait_box 10 || scn_fail "no warning before the upload"
     fi
     scn_box_click 1
     scn_wait_record '<- .*File Dump header' 5 || scn_fail "Yes sent no File Dump header"
+    scn_has_records "<- .*File Dump header  F0 7E .. 07 01 .. 41 43 3$item 00 " 1 \
+        || scn_fail "the header does not name ALT$item: $(scn_records | grep -m1 'File Dump header')"
     if [ "$full" = yes ]; then
         scn_expect_box "Transmitting tonewheel file"
     fi
@@ -44,6 +52,7 @@ upload()
     # Until the editor has handled the download's end it is not connected, and TONEWHEEL only
     # switches itself off again; its first ping tells that it has.
     scn_wait_until 10 scn_pinged_after_download || scn_fail "the editor did not ping after the download"
+    dialog_folder=$(dirname "$wheel")
 }
 
 #------------------------------------------------------------------------------
@@ -63,7 +72,7 @@ scn_key Escape
 scn_wait_until 5 scn_window_gone "$SCN_POPUP" || scn_fail "Escape did not close the menu"
 
 scn_step "a file uploaded into ALT2"
-upload yes
+upload yes 2
 [ "$(scn_count_records '<- .*File Dump data packet')" = 3 ] \
     || scn_fail "the upload sent $(scn_count_records '<- .*File Dump data packet') data packets, not 3"
 scn_expect_no_record '-> .*(CANCEL|NAK)' "the organ refused the upload"
@@ -80,6 +89,19 @@ grep -q "$wheel_name" <<<"$(scn_ocr "$SCN_WORK/menu.png")" || scn_fail "the menu
 scn_key Escape
 sleep 0.5
 
+scn_step "an upload that the organ cancels, then OK"
+scn_emulator_say "faults --delay packet=$packet_delay --cancel packet:1:5"
+scn_start_upload "$wheel"
+scn_expect_box "Transmission aborted" "write flash"
+scn_box_click 1
+scn_wait_record '<- .*dump request  F0 7D 1E 04 7C F7' 20 || scn_fail "the editor did not download the organ's data after the abort"
+scn_wait_until 10 scn_pinged_after_download || scn_fail "the editor did not ping after the download"
+scn_emulator_say "faults --delay packet=$packet_delay"
+
+scn_step "TONEWHEEL's menu again, and the file uploaded into ALT1"
+upload yes 1
+scn_expect_no_record '-> .*(CANCEL|NAK)' "the organ refused the second upload"
+
 #------------------------------------------------------------------------------
 scn_quit "the first session"
 # The runs read no progress box: an organ that takes each packet at once serves them.
@@ -90,7 +112,7 @@ for run in 1 2 3 4 5; do
     scn_step "close request right after an upload's reconnection, run $run"
     scn_start_editor
     scn_connect
-    upload no
+    upload no 2
     scn_quit "run $run"
 done
 scn_step "passed"

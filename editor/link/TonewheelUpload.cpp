@@ -247,14 +247,18 @@ void MainContentComponent::cancelTonewheelUpload()
     reconnectAfterUpload();
 }
 
-// Identifies the organ afresh, which downloads its data again: the flag alone goes down, the
-// panel keeps showing the connection meanwhile. A box that the window's going has ended (the
-// quit ends its loop) is followed by nothing: nothing goes to the organ on quitting.
+// Identifies the organ afresh, which downloads its data again: the flag goes down, the panel
+// keeps showing the connection meanwhile. The watchdog stops with the flag: a reply while the
+// flag is down answers no ping, so its next turn would report a lost connection; the completed
+// download starts it again. (A download completed under the abort of a flash failure has
+// started it before the abort's OK clears the flag again.) A box that the window's going has
+// ended (the quit ends its loop) is followed by nothing: nothing goes to the organ on quitting.
 void MainContentComponent::reconnectAfterUpload()
 {
     if (windowIsGoing())
         return;
     connected = false;
+    stopTimer (watchdogTimer);
     sendToOrgan (orvane::protocol::identityRequestMessage());
 }
 

@@ -5,7 +5,8 @@
 # again and offers the slot under its new name. An upload that the organ cancels ends with
 # its box; after OK and the reconnection TONEWHEEL offers its menu again, and the file goes
 # whole into ALT1. Then the window's close request, made right after the reconnection that
-# follows an upload, must end the editor every time.
+# follows an upload, must end the editor every time. Last, a slow organ reports a flash
+# failure after EOF, and OK comes just after a ping: no box may follow, and the pings go on.
 # Usage: tonewheel.sh EDITOR EMULATOR   (on a display: tools/with-display.sh)
 set -u
 . "$(dirname "$0")/scenario-lib.sh"
@@ -115,4 +116,32 @@ for run in 1 2 3 4 5; do
     upload no 2
     scn_quit "run $run"
 done
+
+#------------------------------------------------------------------------------
+# A slow organ (every reply 1 s late, each dump 1.2 s) reports a flash failure after EOF. The
+# reconnection that done started downloads under the abort box, and the watchdog pings. OK,
+# clicked just after a ping, starts the next reconnection: its download takes longer than the
+# watchdog's 3 s, and the ping's late answer comes while the editor is not connected, so it
+# answers no ping. A watchdog left running over it reports a lost connection that is none.
+scn_step "a flash failure after EOF on a slow organ, OK just after a ping"
+scn_start_editor
+scn_connect
+scn_emulator_say "faults --cancel eof:4 --delay identity=1000 --delay ping=1000 --delay dump1=1200 --delay dump2=1200 --delay dump3=1200"
+scn_start_upload "$wheel"
+scn_wait_record '<- .*EOF' 20 || scn_fail "the upload did not end with EOF"
+scn_expect_box "Transmission aborted" "erase flash"
+scn_wait_record '-> .*operation complete' 20 3 || scn_fail "the reconnection under the abort box did not download"
+scn_wait_until 10 scn_pinged_after_download || scn_fail "the editor did not ping after the download under the abort box"
+scn_find_box || scn_fail "the abort box went"
+scn_wait_until 5 scn_box_steady || scn_fail "the abort box was not drawn and still ($(scn_box_check))"
+ok_button=$(sed -n 1p <<<"$SCN_BUTTONS")
+pings=$(scn_count_records '<- .*identity request')
+scn_wait_record '<- .*identity request' 10 $((pings + 1)) || scn_fail "the watchdog did not ping under the abort box"
+# shellcheck disable=SC2086
+scn_click_in "$SCN_BOX" $ok_button
+scn_mark
+scn_wait_until 10 scn_find_box && scn_fail "a box opened after OK: $(scn_box_text)"
+scn_wait_record '<- .*dump request  F0 7D 1E 04 7C F7' 5 || scn_fail "the editor did not download the organ's data after OK"
+scn_records | awk '/<- .*dump request  F0 7D 1E 04 7C F7/ { p = 0 } /<- .*identity request/ { p++ } END { exit p < 2 }' \
+    || scn_fail "the watchdog does not ping after the download that followed OK"
 scn_step "passed"

@@ -406,6 +406,8 @@ private:
     // Held by a search step while it walks on to the next pair. An identity reply that the
     // old input delivers meanwhile answers the pair being left: it is dropped, as it would be
     // a moment later on the closed port, instead of starting a download on ports being changed.
+    // The reply holds it (tried) for its whole acceptance, and the search box's Cancel waits
+    // for it there, so that no receive time-out starts after the Cancel.
     juce::CriticalSection searchWalkLock;
     // The bulk send's transmit box: the bulk send closes it alone.
     juce::Component::SafePointer<CustomAlertWindow> bulkSendBox;

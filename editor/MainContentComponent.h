@@ -361,6 +361,7 @@ private:
     orvane::OrganOutput midiOutput;
     int32_t inIdx = -1, outIdx = -1;
     int32_t inCount = 0, outCount = 0;
+    int32_t openInputIndex = -1;   // the number of the input that openInput opened last; -1: none
     bool firstScan = false;
     std::atomic<bool> connected { false };
     std::atomic<bool> replyFlag { false };

@@ -18,6 +18,7 @@ bool MainContentComponent::openInput (int index)
 {
     midiInput = nullptr;   // waits for a callback of the old input in progress
     midiInput = midiPorts->openInput (index, this);
+    openInputIndex = midiInput != nullptr ? index : -1;
     if (midiInput != nullptr)
         midiInput->start();
     return midiInput != nullptr;

@@ -612,6 +612,34 @@ TEST (Connection, ACompletedConnectionRemembersItsPortPairOnce)
     EXPECT_EQ (settingsFile.loadFileAsString(), firstContent);
 }
 
+// The organ answers only after the search has given up: its late reply on the ports left open
+// connects it behind "Device not found!". The settings then hold the pair that it answered on,
+// where the next CONNECT starts, not the numbers where the search's walk ran out.
+TEST (Connection, ALateReplyBehindTheSearchsEndRemembersThePairItCameOn)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.faults.setDelay (Answer::identity, (int) scaled (1500));
+    options.faults.identityAnswers = 1;
+    rig.startOrgan (options);
+    rig.startEditor();
+    rig.boxes->keepOpen().add (notFoundText);
+
+    rig.clickConnect();
+    ASSERT_TRUE (rig.waitForBox (notFoundText, 4000));
+    ASSERT_TRUE (rig.waitConnected (8000));
+    EXPECT_EQ (Access::messageBox (*rig.editor), nullptr) << "the download closes the device-not-found box";
+
+    const auto xml = juce::parseXML (rig.folder.get().getChildFile ("home/.config/Settings/Orvane Editor.settings"));
+    ASSERT_NE (xml, nullptr);
+    juce::PropertySet stored;
+    stored.restoreFromXml (*xml);
+    EXPECT_EQ (stored.getIntValue ("MidiInputIndex", -1), 0);
+    EXPECT_EQ (stored.getIntValue ("MidiOutputIndex", -1), 0);
+    EXPECT_EQ (Access::inIdx (*rig.editor), 0);
+    EXPECT_EQ (Access::outIdx (*rig.editor), 0);
+}
+
 namespace
 {
 /** The first dump request's send, held as a full queue holds it. */

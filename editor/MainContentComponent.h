@@ -361,6 +361,7 @@ private:
     orvane::OrganOutput midiOutput;
     int32_t inIdx = -1, outIdx = -1;
     int32_t inCount = 0, outCount = 0;
+    int32_t openInputIndex = -1;   // the number of the input that openInput opened last; -1: none
     bool firstScan = false;
     std::atomic<bool> connected { false };
     std::atomic<bool> replyFlag { false };
@@ -406,6 +407,8 @@ private:
     // Held by a search step while it walks on to the next pair. An identity reply that the
     // old input delivers meanwhile answers the pair being left: it is dropped, as it would be
     // a moment later on the closed port, instead of starting a download on ports being changed.
+    // The reply holds it (tried) for its whole acceptance, and the search box's Cancel waits
+    // for it there, so that no receive time-out starts after the Cancel.
     juce::CriticalSection searchWalkLock;
     // The bulk send's transmit box: the bulk send closes it alone.
     juce::Component::SafePointer<CustomAlertWindow> bulkSendBox;

@@ -20,12 +20,16 @@ bool OrganOutput::open (MidiPortSystem& ports, int index)
     auto opened = ports.openOutput (index);
     const bool ok = opened != nullptr;
     replace (std::move (opened));
+    const juce::ScopedLock sl (lock);
+    portIndex = ok && port != nullptr ? index : -1;
     return ok;
 }
 
 void OrganOutput::close()
 {
     replace (nullptr);
+    const juce::ScopedLock sl (lock);
+    portIndex = -1;
 }
 
 void OrganOutput::shutOff()
@@ -41,6 +45,12 @@ bool OrganOutput::isOpen() const
 {
     const juce::ScopedLock sl (lock);
     return port != nullptr;
+}
+
+int OrganOutput::openIndex() const
+{
+    const juce::ScopedLock sl (lock);
+    return portIndex;
 }
 
 void OrganOutput::replace (std::unique_ptr<MidiOutputPort> newPort)

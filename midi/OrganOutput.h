@@ -21,8 +21,11 @@ public:
 
     bool isOpen() const;
 
-    /** Puts an already opened port in place (tests hand in a recording port); once shut off,
-        only closes. */
+    /** The number of the port that open() opened, while it is open; -1 otherwise. */
+    int openIndex() const;
+
+    /** Puts an already opened port in place of the open one, under its number (tests hand in
+        a recording port); once shut off, only closes. */
     void replace (std::unique_ptr<MidiOutputPort> port);
 
     /** Closes the output for good: from here on nothing opens and nothing is sent. */
@@ -31,6 +34,7 @@ public:
 private:
     mutable juce::CriticalSection lock;
     std::unique_ptr<MidiOutputPort> port;
+    int portIndex = -1;
     bool shut = false;
 };
 }   // namespace orvane

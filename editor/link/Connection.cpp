@@ -18,6 +18,7 @@ bool MainContentComponent::openInput (int index)
 {
     midiInput = nullptr;   // waits for a callback of the old input in progress
     midiInput = midiPorts->openInput (index, this);
+    openInputIndex = midiInput != nullptr ? index : -1;
     if (midiInput != nullptr)
         midiInput->start();
     return midiInput != nullptr;
@@ -220,12 +221,21 @@ void MainContentComponent::watchdogTimeout()
     showOkBox (connectionLostText);
 }
 
+// The input thread accepts a reply under searchWalkLock, from the step it sets to the receive
+// time-out it starts, and its first dump request may take a while to go out (a full queue).
+// The Cancel waits for that acceptance and ends the download whole, instead of stopping a
+// time-out that is started after it. Lock order: searchWalkLock, then the framework's timer
+// locks and the output's lock, as on the input thread; neither is held while searchWalkLock is
+// taken (the framework calls timers with its lock released), so the wait cannot deadlock.
 void MainContentComponent::cancelSearch()
 {
     closeMessageBox();
-    stopTimer (searchTimer);
-    stopTimer (receiveTimer);
-    pendingOperation = noOperation;
+    {
+        const juce::ScopedLock walk (searchWalkLock);
+        stopTimer (searchTimer);
+        stopTimer (receiveTimer);
+        pendingOperation = noOperation;
+    }
     switchButtonOff (connectButton);
     setConnected (false);
 }

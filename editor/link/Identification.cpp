@@ -108,6 +108,11 @@ void MainContentComponent::completeDownload()
     showSection (currentSection, false);
     showSection (currentSection, true);
     setConnected (true);
+
+    // The pair that the organ answered on is remembered, not the search's numbers: a late
+    // reply on the ports left open connects after the walk has run past the last pair.
+    inIdx = openInputIndex;
+    outIdx = midiOutput.openIndex();
     writeSettings();
 }
 

@@ -4,8 +4,8 @@
 //
 // Hand-over of the upload fields: the message thread writes them under uploadLock before the
 // header goes out, and the MIDI thread reads and writes them only under the same lock, one
-// handshake at a time. An earlier transfer that the organ cancelled keeps its state, so a stray
-// handshake of it can arrive while a new file is being filled in; the lock keeps the two apart.
+// handshake at a time. A stray handshake of an earlier transfer can arrive while a new file is
+// being filled in; the lock keeps the two apart.
 #include "editor/MainContentComponent.h"
 #include "organ/BoundedFileRead.h"
 #include "organ/OrganProtocol.h"
@@ -156,15 +156,14 @@ void MainContentComponent::handleFileDumpHandshake (const juce::MidiMessage& mes
                     break;
                 }
             }
-            else if (state == headerSent)
-            {
-                // The organ refused the header: nothing has been sent that it could use.
-                uploadState = uploadFinished;
-            }
-            else
+            else if (state != headerSent)
             {
                 break;
             }
+            // The header refused (nothing has been sent that the organ could use), or a packet
+            // refused a third time: the transfer is over, and a late ACK or NAK of it sends
+            // nothing more.
+            uploadState = uploadFinished;
             sendToOrgan (filedump::cancel());
             deviceErrorCode = handshake.code;
             post (InternalMessage::uploadStatus, aborted);
@@ -174,6 +173,9 @@ void MainContentComponent::handleFileDumpHandshake (const juce::MidiMessage& mes
             // Also after EOF (a flash failure), but not on a link that has carried no transfer.
             if (state == noTransfer)
                 break;
+            // The organ has ended the transfer: a late ACK of it sends no further packet, and
+            // the next upload may start once the editor is connected again.
+            uploadState = uploadFinished;
             deviceErrorCode = handshake.code;
             post (InternalMessage::uploadStatus, aborted);
             break;
@@ -245,14 +247,18 @@ void MainContentComponent::cancelTonewheelUpload()
     reconnectAfterUpload();
 }
 
-// Identifies the organ afresh, which downloads its data again: the flag alone goes down, the
-// panel keeps showing the connection meanwhile. A box that the window's going has ended (the
-// quit ends its loop) is followed by nothing: nothing goes to the organ on quitting.
+// Identifies the organ afresh, which downloads its data again: the flag goes down, the panel
+// keeps showing the connection meanwhile. The watchdog stops with the flag: a reply while the
+// flag is down answers no ping, so its next turn would report a lost connection; the completed
+// download starts it again. (A download completed under the abort of a flash failure has
+// started it before the abort's OK clears the flag again.) A box that the window's going has
+// ended (the quit ends its loop) is followed by nothing: nothing goes to the organ on quitting.
 void MainContentComponent::reconnectAfterUpload()
 {
     if (windowIsGoing())
         return;
     connected = false;
+    stopTimer (watchdogTimer);
     sendToOrgan (orvane::protocol::identityRequestMessage());
 }
 

@@ -611,3 +611,141 @@ TEST (Connection, ACompletedConnectionRemembersItsPortPairOnce)
     EXPECT_EQ (settingsFile.getLastModificationTime(), firstWrite);
     EXPECT_EQ (settingsFile.loadFileAsString(), firstContent);
 }
+
+// The organ answers only after the search has given up: its late reply on the ports left open
+// connects it behind "Device not found!". The settings then hold the pair that it answered on,
+// where the next CONNECT starts, not the numbers where the search's walk ran out.
+TEST (Connection, ALateReplyBehindTheSearchsEndRemembersThePairItCameOn)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.faults.setDelay (Answer::identity, (int) scaled (1500));
+    options.faults.identityAnswers = 1;
+    rig.startOrgan (options);
+    rig.startEditor();
+    rig.boxes->keepOpen().add (notFoundText);
+
+    rig.clickConnect();
+    ASSERT_TRUE (rig.waitForBox (notFoundText, 4000));
+    ASSERT_TRUE (rig.waitConnected (8000));
+    EXPECT_EQ (Access::messageBox (*rig.editor), nullptr) << "the download closes the device-not-found box";
+
+    const auto xml = juce::parseXML (rig.folder.get().getChildFile ("home/.config/Settings/Orvane Editor.settings"));
+    ASSERT_NE (xml, nullptr);
+    juce::PropertySet stored;
+    stored.restoreFromXml (*xml);
+    EXPECT_EQ (stored.getIntValue ("MidiInputIndex", -1), 0);
+    EXPECT_EQ (stored.getIntValue ("MidiOutputIndex", -1), 0);
+    EXPECT_EQ (Access::inIdx (*rig.editor), 0);
+    EXPECT_EQ (Access::outIdx (*rig.editor), 0);
+}
+
+namespace
+{
+/** The first dump request's send, held as a full queue holds it. */
+struct HeldSend
+{
+    juce::WaitableEvent holding, released;
+    std::atomic<bool> held { false };
+};
+
+/** An output whose first dump request waits until the test lets it go, or as long as the
+    virtual port's own send time-out (1 s) lets a full queue hold it. */
+class HoldingOutput : public MidiOutputPort
+{
+public:
+    HoldingOutput (std::unique_ptr<MidiOutputPort> wrapped, std::shared_ptr<HeldSend> heldSend)
+        : port (std::move (wrapped)), send (std::move (heldSend))
+    {
+    }
+
+    void sendMessageNow (const juce::MidiMessage& message) override
+    {
+        static const emulator::Bytes firstDumpRequest { 0xF0, 0x7D, 0x1E, 0x04, 0x7D, 0xF7 };
+        if (test::bytesOf (message) == firstDumpRequest && ! send->held.exchange (true))
+        {
+            send->holding.signal();
+            send->released.wait ((int) scaled (1000));
+        }
+        port->sendMessageNow (message);
+    }
+
+private:
+    std::unique_ptr<MidiOutputPort> port;
+    std::shared_ptr<HeldSend> send;
+};
+
+/** The editor's ports, each output opened as a HoldingOutput. */
+class HoldingPorts : public MidiPortSystem
+{
+public:
+    HoldingPorts (std::unique_ptr<MidiPortSystem> wrapped, std::shared_ptr<HeldSend> heldSend)
+        : ports (std::move (wrapped)), send (std::move (heldSend))
+    {
+    }
+    juce::StringArray getInputNames() override { return ports->getInputNames(); }
+    juce::StringArray getOutputNames() override { return ports->getOutputNames(); }
+    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) override
+    {
+        return ports->openInput (index, callback);
+    }
+    std::unique_ptr<MidiOutputPort> openOutput (int index) override
+    {
+        auto port = ports->openOutput (index);
+        return port == nullptr ? nullptr : std::make_unique<HoldingOutput> (std::move (port), send);
+    }
+
+private:
+    std::unique_ptr<MidiPortSystem> ports;
+    std::shared_ptr<HeldSend> send;
+};
+}   // namespace
+
+// The search box's Cancel, handled while the input thread accepts the organ's reply: step 1 is
+// set and its dump request on its way (a full queue holds the send), the receive time-out not
+// yet started. After the Cancel no time-out may run, whichever thread goes on first; before,
+// the time-out started after the Cancel and its "Failed to receive data" came 6 s later.
+TEST (Connection, CancelDuringTheReplysAcceptanceLeavesNoTimeOutRunning)
+{
+    Rig rig;
+    auto options = organOptions();
+    options.faults.setDelay (Answer::dumpStep1, emulator::never);   // the download stays at step 1
+    rig.startOrgan (options);
+    rig.startEditor();
+    const auto heldSend = std::make_shared<HeldSend>();
+    auto& ports = Access::midiPorts (*rig.editor);
+    ports = std::make_unique<HoldingPorts> (std::move (ports), heldSend);
+
+    rig.clickConnect();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return heldSend->holding.wait (0); },
+                                      3000));
+    auto* searchBox = Access::messageBox (*rig.editor);
+    ASSERT_NE (searchBox, nullptr);
+    searchBox->exitModalState (1);   // its Cancel
+    // Let go of the send once the Cancel has been handled; a Cancel that waits for the
+    // acceptance is let go by the send's time-out.
+    juce::MessageManager::callAsync ([heldSend]
+                                     { heldSend->released.signal(); });
+
+    // The reply's handling has ended once a value that the organ sends after the request came
+    // has been taken: the input thread takes one message at a time.
+    ASSERT_TRUE (rig.organ->waitUntil ([&]
+                                       {
+        const auto received = rig.organ->getReceived();
+        return std::any_of (received.cbegin(), received.cend(), [] (const emulator::Message& m)
+                            { return m.bytes.size() == 6 && m.bytes[3] == 0x04; }); },
+                                       (int) scaled (3000)));
+    const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
+    rig.organ->sendParameter (0, marker);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return rig.editor->getProjectImage().getValue (0) == marker; },
+                                      3000));
+
+    // The receive time-out alone would bring the box: none runs, so none comes.
+    EXPECT_FALSE (Access::isTimerRunning (*rig.editor, receiveTimer)) << "a receive time-out runs after the Cancel";
+    EXPECT_FALSE (Access::isTimerRunning (*rig.editor, searchTimer));
+    EXPECT_EQ (rig.editor->getPendingOperation(), noOperation);
+    EXPECT_FALSE (rig.connect().getToggleState());
+    EXPECT_EQ (Access::messageBox (*rig.editor), nullptr);
+}

@@ -3,7 +3,8 @@
 // reply that the old input is still handling when CONNECT is clicked; a download that ends
 // behind a box that replaced the device-not-found box; an answer to a step of an older search,
 // also one still queued when the new search's reply came; a refused identity after an accepted
-// one or in the reconnection after an upload.
+// one or in the reconnection after an upload; the OK of a flash failure's abort box given just
+// after the download under it has connected the organ again.
 #include "EditorRig.h"
 
 #include "organ/OrganProtocol.h"
@@ -581,4 +582,62 @@ TEST (EventOrder, ARefusedIdentityEndsTheLinkWhole)
         EXPECT_EQ (seen->firmware, "");
         EXPECT_EQ (rig.editor->getPendingOperation(), noOperation);
     }
+}
+
+// A flash failure after EOF: the organ answers EOF with CANCEL, so done and the abort are posted
+// back to back. Done's reconnection downloads under the abort box and starts the watchdog; OK
+// starts the abort's reconnection. While that one has `connected` down, the answer to the ping
+// answers no ping: a watchdog left running would report a lost connection at its next turn, on
+// an organ that answers.
+TEST (EventOrder, TheOkOfAFlashFailureLeavesTheWatchdogToTheNextDownload)
+{
+    const ShortLinkTimes shortTimes (0.5);   // the watchdog's turn 1500 ms, the receive time-out 3000 ms
+    Rig rig;
+    ASSERT_TRUE (rig.startConnected());
+    emulator::Faults faults;
+    faults.cancel = { emulator::CancelFault::When::afterEndOfFile, 0, 4 };
+    // The ping that the download under the box sends is answered after the OK; the download
+    // after the OK outlasts the watchdog's turn.
+    faults.setDelay (emulator::Answer::ping, shortTimes.ms (800));
+    for (const auto step : { emulator::Answer::dumpStep1, emulator::Answer::dumpStep2, emulator::Answer::dumpStep3 })
+        faults.setDelay (step, shortTimes.ms (1200));
+    rig.organ->setFaults (faults);
+
+    const juce::String abortBox ("  Transmission aborted.  \n  The dsp can not erase flash!");
+    rig.boxes->keepOpen().addArray ({ transmittingTonewheelText, abortBox });
+    BoxAtMoment okOnceConnectedUnderTheBox (*rig.editor, [&]
+                                            { return rig.editor->isConnected() && rig.boxes->sawBox (abortBox); });
+    bool watchdogWhileDown = false;
+    Poll poll;
+    poll.step = [&]
+    { watchdogWhileDown = watchdogWhileDown || (! rig.editor->isConnected() && Access::isTimerRunning (*rig.editor, watchdogTimer)); };
+    poll.startTimer (5);
+
+    const emulator::Bytes payload (300, 0x11);
+    tonewheel::Contents contents;
+    contents.payload = payload.data();
+    contents.payloadSize = (int) payload.size();
+    Access::beginUpload (*rig.editor, 3, contents);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return okOnceConnectedUnderTheBox.caught; },
+                                      10000));
+    EXPECT_EQ (okOnceConnectedUnderTheBox.text, abortBox);
+
+    // Connected again (or the organ reported lost), and then pinged twice by a watchdog whose
+    // pings are answered.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return rig.editor->isConnected() || rig.boxes->sawBox (lostText); },
+                                      10000));
+    EXPECT_FALSE (watchdogWhileDown) << "the watchdog ran while `connected` was down";
+    ASSERT_FALSE (rig.boxes->sawBox (lostText)) << "a lost connection reported on an organ that answers";
+    const double connectedAt = now();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      {
+        const auto pings = rig.pingsReceived();
+        return std::count_if (pings.cbegin(), pings.cend(), [&] (const emulator::Message& m)
+                              { return m.timeMs >= connectedAt; })
+            >= 2; },
+                                      10000));
+    EXPECT_TRUE (rig.editor->isConnected());
+    EXPECT_FALSE (rig.boxes->sawBox (lostText));
 }

@@ -191,6 +191,103 @@ TEST (TonewheelUpload, RefusalsAbortWithTheOrgansErrorText)
     }
 }
 
+// However a transfer ended, it is over once the editor is connected again: a late ACK or NAK
+// of it sends nothing and opens no second box, and the same file uploads again whole. A
+// transfer that the organ ended (its CANCEL, or the third NAK of a packet) stayed under way
+// before, so TONEWHEEL only switched itself back for as long as the link lasted.
+TEST (TonewheelUpload, AfterEveryEndOfATransferTheSameFileUploadsAgainWhole)
+{
+    struct Case
+    {
+        const char* what;
+        emulator::Faults faults;
+        juce::String endBox;   // the box that reports the end; none after EOF
+        bool playerCancels;
+    };
+
+    emulator::Faults organCancelsHeader;
+    organCancelsHeader.cancel = { emulator::CancelFault::When::onHeader, 0, 3 };
+    emulator::Faults organCancelsPacket;
+    organCancelsPacket.cancel = { emulator::CancelFault::When::afterPacket, 1, 5 };
+    emulator::Faults threeNaks;
+    threeNaks.nak = { 2, 3, 4 };
+    emulator::Faults headerNak;
+    headerNak.headerNakCode = 3;
+    emulator::Faults firstPacketUnanswered;
+    firstPacketUnanswered.setDelay (Answer::fileDumpPacket, emulator::never);
+    emulator::Faults flashFailure;
+    flashFailure.cancel = { emulator::CancelFault::When::afterEndOfFile, 0, 4 };
+
+    const Case cases[] = {
+        { "EOF", {}, {}, false },
+        { "the organ's CANCEL of the header", organCancelsHeader, abortedText + "The dsp is not responding!", false },
+        { "the organ's CANCEL of a data packet", organCancelsPacket, abortedText + "The dsp can not write flash!", false },
+        { "three NAKs of a packet", threeNaks, abortedText + "The dsp can not erase flash!", false },
+        { "the organ's NAK of the header", headerNak, abortedText + "The dsp is not responding!", false },
+        { "the player's Cancel", firstPacketUnanswered, abortedText + deletedText, true },
+        { "a flash failure after EOF", flashFailure, abortedText + "The dsp can not erase flash!", false },
+    };
+
+    const auto payload = patternPayload (1000);
+    const emulator::Bytes ack { 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7 };
+    const emulator::Bytes nak { 0xF0, 0x7E, 0x00, 0x7E, 0x00, 0xF7 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        UploadRig rig (c.faults);
+        rig.upload (3, payload);
+        if (c.playerCancels)
+        {
+            ASSERT_TRUE (rig.organ->waitUntil ([&]
+                                               { return rig.organ->getFileDump().packetsAccepted == 1; },
+                                               5000));
+            Access::messageBox (*rig.editor)->exitModalState (2);   // the progress box's Cancel
+        }
+        if (c.endBox.isNotEmpty())
+            ASSERT_TRUE (rig.waitForBox (c.endBox, 5000));
+        else
+            ASSERT_TRUE (rig.organ->waitUntil ([&]
+                                               { return rig.countReceived (endOfFile) == 1; },
+                                               5000));
+
+        // Connected again, with the box answered and the download after the transfer done.
+        const auto atRest = [&]
+        {
+            return rig.editor->isConnected() && Access::messageBox (*rig.editor) == nullptr
+                && ! Access::isTimerRunning (*rig.editor, receiveTimer) && rig.editor->getPendingOperation() == noOperation;
+        };
+        ASSERT_TRUE (runMessageLoopUntil (atRest, 8000));
+        rig.organ->setFaults ({});
+
+        const auto sent = rig.stampOutput();
+        const auto boxesBefore = rig.boxes->texts();
+        for (const auto& late : { ack, nak })
+            Access::receive (*rig.editor, midi (late));
+        bool handled = false;   // what the late handshakes posted, handled
+        juce::MessageManager::callAsync ([&]
+                                         { handled = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return handled; },
+                                          2000));
+        for (const auto& s : sent->get())
+            EXPECT_NE (s.bytes[1], 0x7E) << "a late handshake of the ended transfer sent " << hex (s.bytes);
+        EXPECT_EQ (rig.boxes->texts(), boxesBefore) << "a late handshake of the ended transfer opened a box";
+
+        rig.organ->clearRecords();
+        rig.upload (3, payload);
+        ASSERT_TRUE (rig.organ->waitUntil ([&]
+                                           { return rig.countReceived (endOfFile) == 1; },
+                                           10000))
+            << "the second upload did not run to EOF";
+        const auto dump = rig.organ->getFileDump();
+        EXPECT_TRUE (dump.complete);
+        EXPECT_FALSE (dump.cancelledByEditor || dump.cancelledByOrgan);
+        EXPECT_EQ (dump.type, (std::array<uint8_t, 4> { 'A', 'C', '1', 0 }));
+        EXPECT_EQ (dump.payload, payload);
+        EXPECT_TRUE (rig.organ->getAnomalies().isEmpty()) << rig.organ->getAnomalies().joinIntoString ("\n");
+    }
+}
+
 TEST (TonewheelUpload, AnOrganSilentAfterTheUploadOrItsAbortEndsWithTheReceiveTimeOut)
 {
     const ShortLinkTimes shortTimes (0.25);

@@ -2,7 +2,8 @@
 // editor can be run and tried without the instrument. Prints every message in both directions.
 // Lines typed on standard input: "send F0 7D 1E 05 F7" (any bytes, sent as one packet on the
 // organ's port), "param 5 nan" (a parameter changed on the organ, reported to the editor),
-// "identity 6,3,0,1,2,0" (the identity of every later reply), "unplug", "plug", "quit".
+// "identity 6,3,0,1,2,0" (the identity of every later reply), "faults --cancel eof:4" (the
+// faults from now on, in place of all earlier ones), "unplug", "plug", "quit".
 
 #include "organ-emulator/OrganEmulator.h"
 
@@ -40,7 +41,9 @@ FOLDER defaults to $ORVANE_VIRTUAL_MIDI; PORT NAME to "Halvorin Orvane MIDI Port
 Numbers may be decimal or 0x-prefixed hexadecimal.
 
 Typed on standard input: send HEX..., param INDEX VALUE, identity P,M,R,A,B1,B2 (the
-identity of every later reply, so that a reconnection can be refused), unplug, plug, quit.
+identity of every later reply, so that a reconnection can be refused), faults [OPTION VALUE]...
+(the fault options above from now on, in place of all earlier faults; none: a faithful organ),
+unplug, plug, quit.
 )";
 
 volatile std::sig_atomic_t quitRequested = 0;
@@ -102,10 +105,49 @@ bool parseDelay (const juce::String& option, Faults& faults)
     return false;
 }
 
+/** One of the options that set a fault (--delay .. --answer-on) with its value; false when
+    `arg` is none of them or the value does not fit it. */
+bool parseFaultOption (const juce::String& arg, const juce::String& value, Faults& faults)
+{
+    const auto fields = juce::StringArray::fromTokens (value, ",:", "");
+    if (arg == "--delay")
+        return parseDelay (value, faults);
+    if (arg == "--ping-answers")
+        faults.pingAnswers = number (value);
+    else if (arg == "--identity-answers")
+        faults.identityAnswers = number (value);
+    else if (arg == "--nak" && fields.size() >= 2)
+        faults.nak = { number (fields[0]), number (fields[1]), fields.size() > 2 ? number (fields[2]) : -1 };
+    else if (arg == "--nak-header")
+        faults.headerNakCode = number (value);
+    else if (arg == "--cancel" && fields.size() >= 2)
+    {
+        const auto& when = fields[0];
+        faults.cancel.errorCode = (uint8_t) number (fields[fields.size() - 1]);
+        if (when == "header")
+            faults.cancel.when = CancelFault::When::onHeader;
+        else if (when == "eof")
+            faults.cancel.when = CancelFault::When::afterEndOfFile;
+        else if (when == "packet" && fields.size() == 3)
+        {
+            faults.cancel.when = CancelFault::When::afterPacket;
+            faults.cancel.packet = number (fields[1]);
+        }
+        else
+            return false;
+    }
+    else if (arg == "--unplug-after")
+        faults.unplug = { number (fields[0]), fields.size() > 1 ? number (fields[1]) : never };
+    else if (arg == "--answer-on")
+        faults.answerOnPort = value;
+    else
+        return false;
+    return true;
+}
+
 bool parseArguments (const juce::StringArray& args, Options& options)
 {
     juce::StringArray positional;
-    auto& faults = options.faults;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -117,7 +159,6 @@ bool parseArguments (const juce::StringArray& args, Options& options)
         if (i + 1 >= args.size())
             return false;
         const auto value = args[++i];
-        auto fields = juce::StringArray::fromTokens (value, ",:", "");
 
         if (arg == "--identity")
         {
@@ -126,39 +167,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
         }
         else if (arg == "--device-id")
             options.deviceId = (uint8_t) number (value);
-        else if (arg == "--delay")
-        {
-            if (! parseDelay (value, faults))
-                return false;
-        }
-        else if (arg == "--ping-answers")
-            faults.pingAnswers = number (value);
-        else if (arg == "--identity-answers")
-            faults.identityAnswers = number (value);
-        else if (arg == "--nak" && fields.size() >= 2)
-            faults.nak = { number (fields[0]), number (fields[1]), fields.size() > 2 ? number (fields[2]) : -1 };
-        else if (arg == "--nak-header")
-            faults.headerNakCode = number (value);
-        else if (arg == "--cancel" && fields.size() >= 2)
-        {
-            const auto& when = fields[0];
-            faults.cancel.errorCode = (uint8_t) number (fields[fields.size() - 1]);
-            if (when == "header")
-                faults.cancel.when = CancelFault::When::onHeader;
-            else if (when == "eof")
-                faults.cancel.when = CancelFault::When::afterEndOfFile;
-            else if (when == "packet" && fields.size() == 3)
-            {
-                faults.cancel.when = CancelFault::When::afterPacket;
-                faults.cancel.packet = number (fields[1]);
-            }
-            else
-                return false;
-        }
-        else if (arg == "--unplug-after")
-            faults.unplug = { number (fields[0]), fields.size() > 1 ? number (fields[1]) : never };
-        else if (arg == "--answer-on")
-            faults.answerOnPort = value;
+        else if (parseFaultOption (arg, value, options.faults))
+            continue;
         else if (arg == "--param")
         {
             std::pair<int, float> parameter;
@@ -230,8 +240,21 @@ void handleCommand (const juce::String& line, OrganEmulator& organ)
         else
             std::cout << "usage: identity P,M,R,A,B1,B2" << std::endl;
     }
+    else if (command == "faults" || command.startsWith ("faults "))
+    {
+        auto words = juce::StringArray::fromTokens (command.substring (6), " ", "");
+        words.removeEmptyStrings();
+        Faults faults;
+        bool parsed = words.size() % 2 == 0;
+        for (int i = 0; parsed && i < words.size(); i += 2)
+            parsed = parseFaultOption (words[i], words[i + 1], faults);
+        if (parsed)
+            organ.setFaults (faults);
+        else
+            std::cout << "usage: faults [--delay KIND=MS|never, --cancel WHEN[:K]:CODE, ... as on the command line]" << std::endl;
+    }
     else if (command.isNotEmpty())
-        std::cout << "commands: send HEX..., param INDEX VALUE, identity P,M,R,A,B1,B2, unplug, plug, quit" << std::endl;
+        std::cout << "commands: send HEX..., param INDEX VALUE, identity P,M,R,A,B1,B2, faults OPTION..., unplug, plug, quit" << std::endl;
 }
 }   // namespace
 

@@ -27,7 +27,7 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        explicit MainWindow (const juce::String& title);
         ~MainWindow() override = default;
         void closeButtonPressed() override;
 

@@ -562,7 +562,7 @@ private:
         const juce::Component* address;   // the safe pointer casts: it is null once the box's own destructor has run
         double openedAt;
         bool answered = false;
-        bool cancelsSearch = false;   // the search box, answered by the player's Cancel or close
+        bool cancelsSearch = false;   // the search box, answered by the player's Cancel (its close cancels nothing)
     };
 
     static juce::String textOf (CustomAlertWindow& box)
@@ -1682,13 +1682,13 @@ private:
         button->triggerClick();
     }
 
-    /** Marks the box answered; `ending` when the answer ends it (a button, the close). */
-    void answeredByPlayer (CustomAlertWindow& box, bool ending)
+    /** Marks the box answered; `pressed` when by one of its buttons. */
+    void answeredByPlayer (CustomAlertWindow& box, bool pressed)
     {
         if (auto* record = recordOf (&box))
         {
             record->answered = true;
-            record->cancelsSearch = record->cancelsSearch || (ending && record->text == searchingText);
+            record->cancelsSearch = record->cancelsSearch || (pressed && record->text == searchingText);
         }
     }
 
@@ -1781,7 +1781,7 @@ private:
         auto* box = openBox();
         if (box == nullptr)
             return;
-        answeredByPlayer (*box, act == "wm-close");
+        answeredByPlayer (*box, false);
         const bool progress = isProgressBox (*box);
         if (act == "wm-close")
         {

@@ -425,18 +425,19 @@ private:
 
     void editorSends (const Bytes& b)
     {
+        const double begun = now();   // a held message is stamped when its sending began
         if (holdArmed && isDumpRequest (b, dumpSteps[0]) && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
             holdSend();
         auto* watched = watchedEditor.load();
         const bool isConnected = watched != nullptr && watched->isConnected();
         const std::lock_guard<std::mutex> guard (lock);
-        timeline.push_back ({ now(), true, b });
+        timeline.push_back ({ begun, true, b });
         if (closeRequested)
             fail ("nothing-after-close", "the editor sent " + emulator::describe (b).toStdString() + " after the window's close request");
 
         checkStepAnswered (b);
         if (isDumpRequest (b, dumpSteps[0]))
-            lastFirstDumpRequest = now();
+            lastFirstDumpRequest = begun;
         if (isHeader (b))
         {
             if (transferOpen)
@@ -588,7 +589,7 @@ private:
         if (text == receiveFailedText && ! downloadOfCurrentSearch())
             failNow ("timeout-of-current-link", "the receive time-out ended a download that is not the current search's");
         else if (text == receiveFailedText && searchCancelledAt > lastConnectClick && ! downloadSince (searchCancelledAt))
-            failNow ("timeout-after-cancel", "the receive time-out came after the player's Cancel of the search, with no identity reply since\n" + timelineAround (searchCancelledAt));
+            failNow ("timeout-after-cancel", "the receive time-out came after the player's Cancel of the search, with no download begun since\n" + timelineAround (searchCancelledAt));
         if (text == lostText)
             checkOrganWasSilent (watchdogTimer, text);
         else if (text == receiveFailedText)
@@ -683,17 +684,17 @@ private:
         return false;
     }
 
-    /** Whether an identity reply that the editor accepts reached it since `t`, or an upload
-        (whose end reconnects) began: a Cancel of the search that meets a reply being accepted
-        ends its download whole, so a time-out after it needs a reply handed over later. */
+    /** Whether a download began since `t` (the first dump request, which the editor sends
+        as it accepts a reply, began to go out), or an upload (whose end reconnects): a Cancel
+        of the search that meets a reply being accepted ends its download whole, so a
+        time-out after it needs an acceptance that began later. (A reply handed over before
+        the Cancel may still be accepted after it, its thread held up meanwhile: that is a
+        new download.) */
     bool downloadSince (double t)
     {
-        for (const auto& s : timelineSince (t))
-            if (s.byEditor && isHeader (s.bytes))
-                return true;
-        const std::lock_guard<std::mutex> guard (lock);
-        return std::any_of (delivered.begin(), delivered.end(), [t] (const Stamped& m)
-                            { return m.timeMs >= t && isAcceptedIdentityReply (m.bytes); });
+        const auto since = timelineSince (t);
+        return std::any_of (since.begin(), since.end(), [] (const Stamped& m)
+                            { return m.byEditor && (isHeader (m.bytes) || isDumpRequest (m.bytes, dumpSteps[0])); });
     }
 
     /** A box that says the organ was lost or silent comes only when it was: the watchdog's

@@ -412,6 +412,8 @@ private:
     {
         Access::messageBoxOpened (*editor) = nullptr;
         Access::connectButton (*editor).removeListener (this);
+        if (auto* button = searchCancel.getComponent())
+            button->removeListener (this);
         for (auto& b : boxes)
             if (auto* box = b.box.getComponent())
                 box->removeComponentListener (this);
@@ -483,8 +485,9 @@ private:
 
     /** The "hold-send" event: the MIDI thread, which has accepted an identity reply and is
         sending the first dump request before it starts the receive time-out, waits here until
-        the message thread has handled the player's Cancel of the search box, or a while: a
-        Cancel that waits for the reply's acceptance holds the message thread meanwhile. */
+        the message thread has handled the player's Cancel of the search box (the box has gone
+        after the click), or a while: a Cancel that waits for the reply's acceptance holds the
+        message thread meanwhile. */
     void holdSend()
     {
         holdArmed = false;
@@ -563,7 +566,6 @@ private:
         const juce::Component* address;   // the safe pointer casts: it is null once the box's own destructor has run
         double openedAt;
         bool answered = false;
-        bool cancelsSearch = false;   // the search box, answered by the player's Cancel (its close cancels nothing)
     };
 
     static juce::String textOf (CustomAlertWindow& box)
@@ -616,8 +618,8 @@ private:
         auto* record = recordOf (&component);
         if (record != nullptr)
             note ("box gone: " + record->text.trim().toStdString());
-        if (record != nullptr && record->cancelsSearch)
-            searchCancelledAt = now();
+        if (record != nullptr && record->text == searchingText)
+            searchBoxGoneAt = now();
         if (tearingDown || done || record == nullptr)
             return;   // at the sequence's end it ends whatever opened late itself
 
@@ -656,6 +658,13 @@ private:
     // The first notification during the player's click is its own.
     void buttonClicked (juce::Button* button) override
     {
+        if (button == searchCancel.getComponent())
+        {
+            searchCancelledAt = now();
+            button->removeListener (this);
+            searchCancel = nullptr;
+            return;
+        }
         if (! playerClicking)
             return;
         playerClicking = false;
@@ -1069,7 +1078,7 @@ private:
             finish();
             return;
         }
-        if (holding && searchCancelledAt > heldSince)
+        if (holding && searchCancelledAt > heldSince && searchBoxGoneAt >= searchCancelledAt)
             releaseHold();
         if (trial)
         {
@@ -1677,20 +1686,23 @@ private:
         if (buttons.empty())
             return;
         auto* button = buttons[index < 0 || index >= (int) buttons.size() ? buttons.size() - 1 : (size_t) index];
-        answeredByPlayer (box, true);
+        answeredByPlayer (box);
         if (isProgressBox (box))
             playerCancelsUpload();
+        if (textOf (box) == searchingText)
+        {
+            // The search's Cancel, heard when its click is handled: a box that replaces the
+            // search box first (a time-out's) leaves the click unhandled, the search not cancelled.
+            searchCancel = button;
+            button->addListener (this);
+        }
         button->triggerClick();
     }
 
-    /** Marks the box answered; `pressed` when by one of its buttons. */
-    void answeredByPlayer (CustomAlertWindow& box, bool pressed)
+    void answeredByPlayer (CustomAlertWindow& box)
     {
         if (auto* record = recordOf (&box))
-        {
             record->answered = true;
-            record->cancelsSearch = record->cancelsSearch || (pressed && record->text == searchingText);
-        }
     }
 
     void chooseFromMenu()
@@ -1782,7 +1794,7 @@ private:
         auto* box = openBox();
         if (box == nullptr)
             return;
-        answeredByPlayer (*box, false);
+        answeredByPlayer (*box);
         const bool progress = isProgressBox (*box);
         if (act == "wm-close")
         {
@@ -1980,9 +1992,11 @@ private:
     std::string awaiting;           // the need that holds the next event back
     double awaitUntil = 0;
     double clickStartedAt = 0;
-    std::atomic<double> lastConnectClick { 0 };        // also read by the sending threads
-    int searchSteps = 3;                               // of the last search: one for each pair and two more
-    double searchCancelledAt = 0;                      // the search box's end by the player's Cancel or close
+    std::atomic<double> lastConnectClick { 0 };                // also read by the sending threads
+    int searchSteps = 3;                                       // of the last search: one for each pair and two more
+    double searchCancelledAt = 0;                              // the search box's Cancel, as its click was handled
+    juce::Component::SafePointer<juce::Button> searchCancel;   // pressed, its click not yet handled
+    double searchBoxGoneAt = 0;
     std::optional<double> reconnectingSince;           // the reconnection after a transfer, with its time-out
     std::optional<std::pair<double, int>> restSince;   // at rest since when, over how many steps
     std::optional<Trial> trial;

@@ -64,6 +64,19 @@ const FoundOrder foundOrders[] = {
       "await-dialog dialog:1 await-box press",
       "a late reply connected behind \"Device not found!\" and closed it, and an upload began before the box's loop had "
       "returned; it returned during the reconnection after the upload and switched CONNECT off, the indicator still on" },
+    { "tonewheel-opens-menu",
+      "connect nak:3 await-connected tonewheel:5 await-dialog dialog:11 await-question press await-ok-box press try-tonewheel",
+      "the upload that the editor cancelled after three NAKs of a packet kept its state of sending packets, and TONEWHEEL, "
+      "refused while a transfer is under way, never opened its menu again" },
+    { "watchdog-while-connected",
+      "connect await-connected tonewheel:5 await-dialog dialog:11 await-question press organ-cancel:3 await-connected "
+      "await-connect-off",
+      "the organ's CANCEL answering EOF came while the reconnection after the upload ran; its abort box waited while that "
+      "reconnection connected and started the watchdog, and the reconnection after the box cleared connected with the "
+      "watchdog still running" },
+    { "timeout-after-cancel", "hold-send connect",
+      "the player's Cancel of the search (the end's) came while the input thread was accepting the organ's reply: it "
+      "stopped the receive time-out before the acceptance started it, which then reported a failure on a panel left idle" },
 };
 }   // namespace
 

@@ -74,9 +74,14 @@ const FoundOrder foundOrders[] = {
       "the organ's CANCEL answering EOF came while the reconnection after the upload ran; its abort box waited while that "
       "reconnection connected and started the watchdog, and the reconnection after the box cleared connected with the "
       "watchdog still running" },
-    { "timeout-after-cancel", "hold-send connect",
-      "the player's Cancel of the search (the end's) came while the input thread was accepting the organ's reply: it "
-      "stopped the receive time-out before the acceptance started it, which then reported a failure on a panel left idle" },
+    { "tonewheel-opens-menu",
+      "connect organ-cancel:2 await-connected tonewheel:5 await-dialog dialog:1 await-question press wait:7000 press "
+      "try-tonewheel",
+      "the upload whose packet the organ answered with CANCEL kept its state of sending packets, and TONEWHEEL never "
+      "opened its menu again" },
+    { "timeout-after-cancel", "hold-send connect await-held press",
+      "the player's Cancel of the search came while the input thread was accepting the organ's reply: it stopped the "
+      "receive time-out before the acceptance started it, which then reported a failure on a panel left idle" },
 };
 }   // namespace
 

@@ -660,7 +660,10 @@ private:
     {
         if (button == searchCancel.getComponent())
         {
-            searchCancelledAt = now();
+            // Heard before the box's own handling: the box still modal then ends with the
+            // Cancel's result (one that the window system ended first cancels nothing).
+            if (auto* box = button->findParentComponentOfClass<CustomAlertWindow>(); box != nullptr && box->isCurrentlyModal())
+                searchCancelledAt = now();
             button->removeListener (this);
             searchCancel = nullptr;
             return;
@@ -1691,8 +1694,9 @@ private:
             playerCancelsUpload();
         if (textOf (box) == searchingText)
         {
-            // The search's Cancel, heard when its click is handled: a box that replaces the
-            // search box first (a time-out's) leaves the click unhandled, the search not cancelled.
+            // The search's Cancel, heard when its click is handled: a box that replaces or ends
+            // the search box first (a time-out's, the window system's close) leaves it
+            // cancelling nothing.
             searchCancel = button;
             button->addListener (this);
         }

@@ -485,9 +485,8 @@ private:
 
     /** The "hold-send" event: the MIDI thread, which has accepted an identity reply and is
         sending the first dump request before it starts the receive time-out, waits here until
-        the message thread has handled the player's Cancel of the search box (the box has gone
-        after the click), or a while: a Cancel that waits for the reply's acceptance holds the
-        message thread meanwhile. */
+        the message thread has handled the player's Cancel of the search box, or a while: a
+        Cancel that waits for the reply's acceptance holds the message thread meanwhile. */
     void holdSend()
     {
         holdArmed = false;
@@ -618,8 +617,8 @@ private:
         auto* record = recordOf (&component);
         if (record != nullptr)
             note ("box gone: " + record->text.trim().toStdString());
-        if (record != nullptr && record->text == searchingText)
-            searchBoxGoneAt = now();
+        if (record != nullptr && record->text == searchingText && cancelHeard)
+            cancelWhenNotReplaced();
         if (tearingDown || done || record == nullptr)
             return;   // at the sequence's end it ends whatever opened late itself
 
@@ -638,6 +637,17 @@ private:
             return;
         failUnlessReplaced ("box-closed-by-code", "a box that the player had not answered was closed: \"" + record->text.trim().toStdString() + "\"",
                             record->openedAt);
+    }
+
+    /** The search box, whose Cancel was heard, has gone: by the Cancel, which closes it first,
+        unless a new box replaced it (a time-out handled before the Cancel's end). */
+    void cancelWhenNotReplaced()
+    {
+        cancelHeard = false;
+        juce::MessageManager::callAsync ([this, stillHere = alive, openedSoFar = boxesOpened, goneAt = now()]
+                                         {
+            if (*stillHere && boxesOpened == openedSoFar)
+                searchCancelledAt = goneAt; });
     }
 
     /** A box that goes is replaced when a new box opens in the same turn (the new box's request
@@ -663,7 +673,7 @@ private:
             // Heard before the box's own handling: the box still modal then ends with the
             // Cancel's result (one that the window system ended first cancels nothing).
             if (auto* box = button->findParentComponentOfClass<CustomAlertWindow>(); box != nullptr && box->isCurrentlyModal())
-                searchCancelledAt = now();
+                cancelHeard = true;
             button->removeListener (this);
             searchCancel = nullptr;
             return;
@@ -1081,7 +1091,7 @@ private:
             finish();
             return;
         }
-        if (holding && searchCancelledAt > heldSince && searchBoxGoneAt >= searchCancelledAt)
+        if (holding && searchCancelledAt > heldSince)
             releaseHold();
         if (trial)
         {
@@ -1694,9 +1704,9 @@ private:
             playerCancelsUpload();
         if (textOf (box) == searchingText)
         {
-            // The search's Cancel, heard when its click is handled: a box that replaces or ends
-            // the search box first (a time-out's, the window system's close) leaves it
-            // cancelling nothing.
+            // The search's Cancel, heard when its click is handled, counts once the box has gone
+            // by it: a box that ends or replaces the search box first (the window system's
+            // close, a time-out's) leaves it cancelling nothing.
             searchCancel = button;
             button->addListener (this);
         }
@@ -1998,11 +2008,11 @@ private:
     double clickStartedAt = 0;
     std::atomic<double> lastConnectClick { 0 };                // also read by the sending threads
     int searchSteps = 3;                                       // of the last search: one for each pair and two more
-    double searchCancelledAt = 0;                              // the search box's Cancel, as its click was handled
+    double searchCancelledAt = 0;                              // the search box's end by the player's Cancel
     juce::Component::SafePointer<juce::Button> searchCancel;   // pressed, its click not yet handled
-    double searchBoxGoneAt = 0;
-    std::optional<double> reconnectingSince;           // the reconnection after a transfer, with its time-out
-    std::optional<std::pair<double, int>> restSince;   // at rest since when, over how many steps
+    bool cancelHeard = false;                                  // and the search box still to go
+    std::optional<double> reconnectingSince;                   // the reconnection after a transfer, with its time-out
+    std::optional<std::pair<double, int>> restSince;           // at rest since when, over how many steps
     std::optional<Trial> trial;
     int trialGeneration = 0;
     std::array<double, 6> firedAt {};   // when the explorer fired each link timer

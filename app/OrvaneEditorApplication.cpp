@@ -33,8 +33,8 @@ void OrvaneEditorApplication::systemRequestedQuit()
     JUCEApplicationBase::quit();
 }
 
-OrvaneEditorApplication::MainWindow::MainWindow (const juce::String& name)
-    : juce::DocumentWindow (name,
+OrvaneEditorApplication::MainWindow::MainWindow (const juce::String& title)
+    : juce::DocumentWindow (title,
                             juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true)
@@ -42,7 +42,7 @@ OrvaneEditorApplication::MainWindow::MainWindow (const juce::String& name)
     setUsingNativeTitleBar (true);
     setContentOwned (new MainContentComponent(), true);
     centreWithSize (getWidth(), getHeight());
-    setName (name + " v" + OrvaneEditorApplication::version);
+    setName (title + " v" + OrvaneEditorApplication::version);
     setVisible (true);
     queuedEvents = std::make_unique<QueuedEventDispatcher> (*this);
 }

@@ -29,7 +29,7 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        explicit MainWindow (const juce::String& title);
         ~MainWindow() override = default;
         void closeButtonPressed() override;
         void focusGained (FocusChangeType cause) override;

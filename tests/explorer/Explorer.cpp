@@ -31,6 +31,7 @@ using Bytes = emulator::Bytes;
 double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
 // The texts of the boxes that the invariants name: the rig's, and a part of the cancel's text.
+using test::lostText;
 using test::notFoundText;
 using test::receiveFailedText;
 using test::resetFailedText;
@@ -39,6 +40,7 @@ using test::storeFailedText;
 using test::transmittingParametersText;
 using test::transmittingTonewheelText;
 const juce::String deletedText ("The tonewheel has been deleted!");
+const juce::String storedText ("  All data has been stored successfully.  ");
 
 //==============================================================================
 // The events, with the names that the lists use.
@@ -48,11 +50,19 @@ const std::vector<std::string> playerEvents { "connect", "store", "reset", "open
 const std::vector<std::string> delayEvents { "delay-identity", "delay-ping", "delay-dump1", "delay-dump2", "delay-dump3",
                                              "delay-store", "delay-reset", "delay-header", "delay-packet" };
 const std::vector<std::string> organEvents { "refuse", "silent", "nak", "organ-cancel", "unplug", "plug", "send-reply",
-                                             "send-complete", "send-ack", "send-nak", "send-cancel" };
+                                             "send-complete", "send-ack", "send-nak", "send-cancel", "hold-send" };
+// The player's tries at rest, each with the invariant that its effect must come.
+const std::vector<std::pair<std::string, std::string>> tries { { "try-tonewheel", "tonewheel-opens-menu" },
+                                                               { "try-store", "store-sends-request" },
+                                                               { "try-reset", "reset-asks" },
+                                                               { "try-open", "open-opens-dialog" },
+                                                               { "try-save", "save-opens-dialog" },
+                                                               { "try-edit", "edit-reaches-organ" },
+                                                               { "try-connect-off", "connect-off-lets-go" } };
 
 // What "await-NAME" holds the next event back for, until it holds or a while has passed.
 const std::vector<std::string> needs { "connected", "rest", "connect-off", "dialog", "two-dialogs", "box", "question",
-                                       "progress-box", "not-found-box", "transmit-box", "download" };
+                                       "progress-box", "not-found-box", "transmit-box", "download", "ok-box", "held" };
 const std::string awaitPrefix ("await-");
 
 bool isKnown (const std::string& name)
@@ -62,7 +72,8 @@ bool isKnown (const std::string& name)
     for (const auto* names : { &playerEvents, &delayEvents, &organEvents })
         if (std::find (names->begin(), names->end(), name) != names->end())
             return true;
-    return false;
+    return std::any_of (tries.begin(), tries.end(), [&] (const auto& t)
+                        { return t.first == name; });
 }
 
 //==============================================================================
@@ -82,6 +93,10 @@ bool isDumpRequest (const Bytes& b, uint8_t step) { return isOrganCommand (b, 0x
 bool isOperationComplete (const Bytes& b) { return isOrganCommand (b, 0x05); }
 bool isStoreRequest (const Bytes& b) { return isOrganCommand (b, 0x03); }
 bool isResetRequest (const Bytes& b) { return isOrganCommand (b, 0x08); }
+
+bool isIdentityRequest (const Bytes& b) { return isOrganCommand (b, 0x06); }
+bool isIdentityReply (const Bytes& b) { return isOrganCommand (b, 0x07); }
+bool isFloatParameter (const Bytes& b, int index) { return isOrganCommand (b, 0x01) && b.size() >= 6 && (b[4] | (b[5] << 7)) == index; }
 
 bool isAcceptedIdentityReply (const Bytes& b)
 {
@@ -271,6 +286,7 @@ public:
     {
         stopTimer();
         *alive = false;
+        releaseHold();
         for (auto& d : dialogs.open())
             dialogs.answer (d, {});
         if (editor != nullptr)
@@ -360,6 +376,8 @@ private:
         {
             if (sent)
                 organSent (m);
+            else
+                organGot (m);
         };
         organ = std::make_unique<emulator::OrganEmulator> (std::move (options));
     }
@@ -392,6 +410,8 @@ private:
     {
         Access::messageBoxOpened (*editor) = nullptr;
         Access::connectButton (*editor).removeListener (this);
+        if (auto* button = searchCancel.getComponent())
+            button->removeListener (this);
         for (auto& b : boxes)
             if (auto* box = b.box.getComponent())
                 box->removeComponentListener (this);
@@ -405,14 +425,19 @@ private:
 
     void editorSends (const Bytes& b)
     {
+        const double begun = now();   // a held message is stamped when its sending began
+        if (holdArmed && isDumpRequest (b, dumpSteps[0]) && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            holdSend();
         auto* watched = watchedEditor.load();
         const bool isConnected = watched != nullptr && watched->isConnected();
         const std::lock_guard<std::mutex> guard (lock);
-        timeline.push_back ({ now(), true, b });
+        timeline.push_back ({ begun, true, b });
         if (closeRequested)
             fail ("nothing-after-close", "the editor sent " + emulator::describe (b).toStdString() + " after the window's close request");
 
         checkStepAnswered (b);
+        if (isDumpRequest (b, dumpSteps[0]))
+            lastFirstDumpRequest = begun;
         if (isHeader (b))
         {
             if (transferOpen)
@@ -454,6 +479,38 @@ private:
             if (answers < (long) step)
                 fail ("step-after-answer", "dump request " + std::to_string (step + 1) + " went out after " + std::to_string (answers) + " operation-completes since the search's first dump request");
         }
+    }
+
+    /** The "hold-send" event: the MIDI thread, which has accepted an identity reply and is
+        sending the first dump request before it starts the receive time-out, waits here until
+        the message thread has handled the player's Cancel of the search box, or a while: a
+        Cancel that waits for the reply's acceptance holds the message thread meanwhile. */
+    void holdSend()
+    {
+        holdArmed = false;
+        std::unique_lock<std::mutex> guard (holdLock);
+        heldSince = now();
+        holding = true;
+        holdWake.wait_for (guard, std::chrono::milliseconds ((int) test::scaled (200)), [this]
+                           { return holdReleased; });
+        holding = false;
+        holdReleased = false;
+    }
+
+    void releaseHold()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (holdLock);
+            holdReleased = holding;
+        }
+        holdWake.notify_all();
+    }
+
+    /** The organ's record of what reached it (a parameter edit, say), on its reading thread. */
+    void organGot (const emulator::Message& m)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        organReceived.push_back ({ m.timeMs, true, m.bytes });
     }
 
     // Called once the message is out, with the stamp taken before it went.
@@ -530,6 +587,12 @@ private:
             failNow ("deleted-after-header", "\"The tonewheel has been deleted!\" with no header sent");
         if (text == receiveFailedText && ! downloadOfCurrentSearch())
             failNow ("timeout-of-current-link", "the receive time-out ended a download that is not the current search's");
+        else if (text == receiveFailedText && searchCancelledAt > lastConnectClick && ! downloadSince (searchCancelledAt))
+            failNow ("timeout-after-cancel", "the receive time-out came after the player's Cancel of the search, with no download begun since\n" + timelineAround (searchCancelledAt));
+        if (text == lostText)
+            checkOrganWasSilent (watchdogTimer, text);
+        else if (text == receiveFailedText)
+            checkOrganWasSilent (receiveTimer, text);
         // A store or reset keeps its time-out across CONNECT: its box may come in a later link,
         // but only after a request of its own.
         if ((text == storeFailedText && ! requestedBefore (isStoreRequest))
@@ -552,6 +615,8 @@ private:
         auto* record = recordOf (&component);
         if (record != nullptr)
             note ("box gone: " + record->text.trim().toStdString());
+        if (record != nullptr && record->text == searchingText && cancelHeard)
+            cancelWhenNotReplaced();
         if (tearingDown || done || record == nullptr)
             return;   // at the sequence's end it ends whatever opened late itself
 
@@ -572,14 +637,25 @@ private:
                             record->openedAt);
     }
 
+    /** The search box, whose Cancel was heard, has gone: by the Cancel, which closes it first,
+        unless a new box replaced it (a time-out handled before the Cancel's end). */
+    void cancelWhenNotReplaced()
+    {
+        cancelHeard = false;
+        juce::MessageManager::callAsync ([this, stillHere = alive, openedSoFar = boxesOpened, goneAt = now()]
+                                         {
+            if (*stillHere && boxesOpened == openedSoFar)
+                searchCancelledAt = goneAt; });
+    }
+
     /** A box that goes is replaced when a new box opens in the same turn (the new box's request
         closes the old one first): the finding counts only when none did. */
     void failUnlessReplaced (const std::string& invariant, const std::string& detail, double since)
     {
-        juce::Component::SafePointer<MainContentComponent> alive (editor.get());
-        juce::MessageManager::callAsync ([this, alive, openedSoFar = boxesOpened, invariant, detail, since]
+        juce::Component::SafePointer<MainContentComponent> editorAlive (editor.get());
+        juce::MessageManager::callAsync ([this, editorAlive, openedSoFar = boxesOpened, invariant, detail, since]
                                          {
-            if (alive != nullptr && boxesOpened == openedSoFar)
+            if (editorAlive != nullptr && boxesOpened == openedSoFar)
                 failNow (invariant, detail + "\n" + timelineAround (since)); });
     }
 
@@ -590,6 +666,16 @@ private:
     // The first notification during the player's click is its own.
     void buttonClicked (juce::Button* button) override
     {
+        if (button == searchCancel.getComponent())
+        {
+            // Heard before the box's own handling: the box still modal then ends with the
+            // Cancel's result (one that the window system ended first cancels nothing).
+            if (auto* box = button->findParentComponentOfClass<CustomAlertWindow>(); box != nullptr && box->isCurrentlyModal())
+                cancelHeard = true;
+            button->removeListener (this);
+            searchCancel = nullptr;
+            return;
+        }
         if (! playerClicking)
             return;
         playerClicking = false;
@@ -616,6 +702,64 @@ private:
             if ((! s.byEditor && isAcceptedIdentityReply (s.bytes)) || (s.byEditor && isHeader (s.bytes)))
                 return true;
         return false;
+    }
+
+    /** Whether a download began since `t` (the first dump request, which the editor sends
+        as it accepts a reply, began to go out), or an upload (whose end reconnects): a Cancel
+        of the search that meets a reply being accepted ends its download whole, so a
+        time-out after it needs an acceptance that began later. (A reply handed over before
+        the Cancel may still be accepted after it, its thread held up meanwhile: that is a
+        new download.) */
+    bool downloadSince (double t)
+    {
+        const auto since = timelineSince (t);
+        return std::any_of (since.begin(), since.end(), [] (const Stamped& m)
+                            { return m.byEditor && (isHeader (m.bytes) || isDumpRequest (m.bytes, dumpSteps[0])); });
+    }
+
+    /** A box that says the organ was lost or silent comes only when it was: the watchdog's
+        answer (any identity reply) or the receive time-out's (the answer to the download's
+        third request, or an identity reply in the reconnection after an upload) must not
+        have reached the editor within the period that the last request started. The period
+        ends early when the explorer fired the timer; half of it is left as margin, for a
+        message thread held up while the answer's message waited behind the timer's. An
+        operation-complete counts for the third request only once it has gone: one that came
+        before may answer an older request, which the editor drops as it crosses the steps. */
+    void checkOrganWasSilent (int timer, const juce::String& text)
+    {
+        const double period = orvane::timing::scaled (orvane::timing::linkTimerMs[(size_t) timer]);
+        const double boxAt = now();
+        double start = -1;
+        bool download = false;
+        for (const auto& s : timelineSince (0))
+            if (s.byEditor && s.timeMs <= boxAt && (isIdentityRequest (s.bytes) || (timer == receiveTimer && isDumpRequest (s.bytes, dumpSteps[0]))))
+            {
+                start = s.timeMs;
+                download = ! isIdentityRequest (s.bytes);
+            }
+        if (start < 0)
+            return;
+        double end = std::min (start + period, boxAt);
+        if (firedAt[(size_t) timer] > start)
+            end = std::min (end, firedAt[(size_t) timer]);
+        end -= period / 2;
+
+        double thirdRequest = -1;
+        for (const auto& s : timelineSince (start))
+            if (s.byEditor && s.timeMs <= boxAt && isDumpRequest (s.bytes, dumpSteps[2]))
+                thirdRequest = s.timeMs;
+        if (download && thirdRequest < 0)
+            return;
+        std::optional<double> answeredAt;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            for (const auto& m : delivered)
+                if (m.timeMs > start && m.timeMs < end && ! answeredAt
+                    && (download ? m.timeMs > thirdRequest && isOperationComplete (m.bytes) : isIdentityReply (m.bytes)))
+                    answeredAt = m.timeMs;
+        }
+        if (answeredAt)
+            failNow ("silent-organ-box", "\"" + text.trim().toStdString() + "\" though the organ's answer reached the editor " + std::to_string ((int) (*answeredAt - start)) + " ms into the " + std::to_string ((int) period) + " ms period\n" + timelineAround (start));
     }
 
     /** On connecting: an identity reply that the editor accepts in the current search, then
@@ -769,8 +913,6 @@ private:
         {
             checkDownloadBeforeConnecting();
             reconnectingWithoutTimeOut = false;
-            std::string lastPanel;
-            std::optional<std::pair<double, int>> disagreeingSince;   // since when, over how many ticks
         }
         wasConnected = isConnected;
         if (auto panel = panelState(); panel != lastPanel)
@@ -788,7 +930,57 @@ private:
             disagreeingSince.reset();
         else if (! disagreeingSince)
             disagreeingSince = std::make_pair (now(), 0);
+
+        checkTimersEnd();
+        if (! atRest())
+            restSince.reset();
+        else if (! restSince)
+            restSince = std::make_pair (now(), 0);
+        else
+            ++restSince->second;
     }
+
+    /** The watchdog runs only while connected; a search ends (found, not found or cancelled)
+        within its steps, one for each pair and one more, and a reconnection after a transfer
+        ends connected or with a box within its receive time-out, counted from its start or
+        from the first dump request that restarted it. A little over a second is left for a
+        message thread held up. The player's Cancel of an upload reconnects with no time-out. */
+    void checkTimersEnd()
+    {
+        const bool isConnected = editor->isConnected();
+        if (Access::isTimerRunning (*editor, watchdogTimer) && ! isConnected)
+            failNow ("watchdog-while-connected", "the watchdog runs while not connected\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+
+        const double slack = test::scaled (1000);
+        if (Access::isTimerRunning (*editor, searchTimer) && now() - lastConnectClick > searchSteps * orvane::timing::scaled (orvane::timing::linkTimerMs[searchTimer]) + slack)
+            failNow ("search-ends", "the search still runs " + std::to_string ((int) (now() - lastConnectClick)) + " ms after CONNECT, over " + std::to_string (searchSteps) + " steps\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+
+        const bool reconnecting = ! isConnected && indicatorOn() && Access::connectButton (*editor).getToggleState()
+            && ! reconnectingWithoutTimeOut && openBox() == nullptr;
+        if (! reconnecting)
+        {
+            reconnectingSince.reset();
+            return;
+        }
+        if (! reconnectingSince)
+            reconnectingSince = now();
+        const double from = std::max (*reconnectingSince, lastFirstDumpRequest.load());
+        if (now() - from > orvane::timing::scaled (orvane::timing::linkTimerMs[receiveTimer]) + slack)
+            failNow ("reconnection-ends", "the reconnection after a transfer neither connected nor showed a box within its time-out\n" + describeState() + "\n" + timelineAround (*reconnectingSince));
+    }
+
+    /** The link at rest: connected, nothing open, no search, download, store, reset, bulk
+        send or transfer under way (the transfer by the link's record: the panel's own state
+        is what a try tests). */
+    bool atRest()
+    {
+        return editor->isConnected() && nothingOpen() && ! linkBusy() && editor->getPendingOperation() == noOperation && ! transferOpen
+            && Access::connectButton (*editor).getToggleState() && indicatorOn();
+    }
+
+    /** At rest for a few steps and longer than a box's ended loop takes to return: the code
+        after such a loop has run. */
+    bool restHeld() const { return restSince && restSince->second >= 3 && now() - restSince->first >= test::scaled (25); }
 
     /** On each timer tick: a disagreement that has lasted is a finding. */
     void checkLastingDisagreement()
@@ -897,6 +1089,13 @@ private:
             finish();
             return;
         }
+        if (holding && searchCancelledAt > heldSince)
+            releaseHold();
+        if (trial)
+        {
+            advanceTrial();
+            return;
+        }
 
         if (! settling)
         {
@@ -981,6 +1180,8 @@ private:
     void finish()
     {
         done = true;
+        trial.reset();
+        releaseHold();
         for (auto& d : dialogs.open())
             dialogs.answer (d, {});
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -1003,6 +1204,179 @@ private:
         return "box " + (openBox() != nullptr ? "\"" + textOf (*openBox()).trim().toStdString() + "\"" : std::string ("none"))
             + ", modal " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents())
             + ", dialogs " + std::to_string (openDialogs().size()) + ", " + panelState();
+    }
+
+    //==========================================================================
+    // Tries: at rest, the player clicks a button (or edits a parameter) and its effect must
+    // come: a dead button is found in the sequence that killed it. A try waits for the rest
+    // first, and ends without a verdict when the link moves on meanwhile (the watchdog loses a
+    // silent organ, say); once its effect has come it closes what it opened.
+
+    struct Trial
+    {
+        std::string name;
+        int phase = 0;      // 0 awaiting the rest, 1 awaiting the effect, 2 awaiting the store's answer
+        double until = 0;   // the phase's limit
+        double actedAt = 0;
+        int generation = 0;     // of the marker posted behind the click
+        bool handled = false;   // the click has been handled: the marker behind it has run
+        double oldValue = 0;    // try-edit: the slider's value before
+    };
+
+    static constexpr int editedParameter = 35;
+
+    void startTrial (const std::string& name)
+    {
+        trial = Trial { name };
+        trial->until = now() + 5000 * settings.timeScale + test::scaled (500);
+    }
+
+    void advanceTrial()
+    {
+        auto& t = *trial;
+        if (t.phase == 0)
+        {
+            if (restHeld())
+                actOnTrial();
+            else if (now() > t.until)
+                trial.reset();   // never at rest: nothing tried
+            return;
+        }
+        if (t.phase == 2)
+        {
+            // The store's answer, or its time-out: its box is answered, any other left.
+            if (auto* box = openBox())
+            {
+                if (textOf (*box) == storedText || textOf (*box) == storeFailedText)
+                    pressButton (*box, 0);
+                trial.reset();
+            }
+            else if (now() > t.until)
+                trial.reset();
+            return;
+        }
+        if (trialEffectCame())
+            closeTrial();
+        else if (trialMovedOn())
+            trial.reset();
+        else if (t.handled && now() > t.until)
+        {
+            const auto invariant = std::find_if (tries.begin(), tries.end(), [&] (const auto& p)
+                                                 { return p.first == t.name; })
+                                       ->second;
+            failNow (invariant, t.name + " at rest had no effect within " + std::to_string ((int) (now() - t.actedAt)) + " ms\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+            trial.reset();
+        }
+    }
+
+    void actOnTrial()
+    {
+        auto& t = *trial;
+        t.phase = 1;
+        t.actedAt = now();
+        bool clicked = true;
+        if (t.name == "try-tonewheel")
+            clicked = click (Access::tonewheelButton (*editor));
+        else if (t.name == "try-store")
+            clicked = click (Access::storeButton (*editor));
+        else if (t.name == "try-reset")
+            clicked = click (Access::resetButton (*editor));
+        else if (t.name == "try-open")
+            clicked = click (Access::openButton (*editor));
+        else if (t.name == "try-save")
+            clicked = click (Access::saveButton (*editor));
+        else if (t.name == "try-connect-off")
+            clickConnect();
+        else if (t.name == "try-edit")
+        {
+            auto& slider = Access::slider (*editor, editedParameter);
+            t.oldValue = slider.getValue();
+            slider.setValue (t.oldValue == slider.getMaximum() ? slider.getMinimum() : slider.getMaximum(), juce::sendNotificationSync);
+        }
+        if (! clicked)
+        {
+            trial.reset();
+            return;
+        }
+        // Posted behind the click: once it runs, the click has been handled.
+        t.generation = ++trialGeneration;
+        juce::MessageManager::callAsync ([this, stillHere = alive, generation = t.generation]
+                                         {
+            if (*stillHere && trial && trial->generation == generation)
+                trialHandled(); });
+    }
+
+    /** The click's handler has run. The menu, the store request and the question come within
+        it: a little grace is left for them. The dialog's stand-in is a process to start, the
+        organ and the ports are other threads: they get longer. */
+    void trialHandled()
+    {
+        auto& t = *trial;
+        t.handled = true;
+        const bool within = t.name == "try-tonewheel" || t.name == "try-store" || t.name == "try-reset";
+        t.until = now() + test::scaled (within ? 200 : 3000);
+    }
+
+    bool trialEffectCame()
+    {
+        const auto& t = *trial;
+        if (t.name == "try-tonewheel")
+            return menuOpen();
+        if (t.name == "try-reset")
+        {
+            auto* record = openBox() != nullptr ? recordOf (openBox()) : nullptr;
+            return record != nullptr && buttonsOf (*openBox()).size() == 2 && record->openedAt >= t.actedAt;
+        }
+        if (t.name == "try-open" || t.name == "try-save")
+        {
+            const auto& open = openDialogs();
+            return std::any_of (open.begin(), open.end(), [&] (const Dialogs::Open& d)
+                                { return d.title.startsWith (t.name == "try-open" ? "Open Project" : "Save Project"); });
+        }
+        if (t.name == "try-connect-off")
+        {
+            const auto port = emulator::Options().portName;
+            return organ->getConnectionCount (port, true) == 0 && organ->getConnectionCount (port, false) == 0;
+        }
+        const std::lock_guard<std::mutex> guard (lock);
+        if (t.name == "try-store")
+            return std::any_of (timeline.begin(), timeline.end(), [&] (const Stamped& m)
+                                { return m.byEditor && m.timeMs >= t.actedAt && isStoreRequest (m.bytes); });
+        return std::any_of (organReceived.begin(), organReceived.end(), [&] (const Stamped& m)
+                            { return m.timeMs >= t.actedAt && isFloatParameter (m.bytes, editedParameter); });
+    }
+
+    /** The link left the rest by another way than the try's: no verdict. */
+    bool trialMovedOn()
+    {
+        const auto& t = *trial;
+        if (t.name == "try-connect-off")
+            return openBox() != nullptr;
+        return ! editor->isConnected() || openBox() != nullptr || (t.name != "try-open" && t.name != "try-save" && ! openDialogs().empty());
+    }
+
+    /** Closes what the try opened: the menu dismissed, the question answered No, the dialog
+        cancelled, the edit taken back, CONNECT clicked on again; the store's answer awaited. */
+    void closeTrial()
+    {
+        auto& t = *trial;
+        if (t.name == "try-tonewheel")
+            juce::ModalComponentManager::getInstance()->getModalComponent (0)->exitModalState (0);
+        else if (t.name == "try-reset")
+            pressButton (*openBox(), 1);
+        else if (t.name == "try-open" || t.name == "try-save")
+            answer (openDialogs().back(), {});
+        else if (t.name == "try-edit")
+            Access::slider (*editor, editedParameter).setValue (t.oldValue, juce::sendNotificationSync);
+        else if (t.name == "try-connect-off")
+            clickConnect();
+        else if (t.name == "try-store")
+        {
+            t.phase = 2;
+            t.until = now() + orvane::timing::scaled (orvane::timing::linkTimerMs[storeTimer]) + test::scaled (2000);
+            return;
+        }
+        trial.reset();
     }
 
     //==========================================================================
@@ -1045,9 +1419,27 @@ private:
 
     static const std::vector<Motif>& motifs()
     {
+        // An upload that the organ ends (its CANCEL of a packet or after EOF, or three NAKs of a
+        // packet), its abort box answered once the reconnection may have connected behind it,
+        // and TONEWHEEL tried once the link rests again.
+        static const auto endedUpload = [] (const MotifStep& fault)
+        {
+            return Motif { fault,
+                           { "tonewheel", { 3, 4, 5 }, "connected" },
+                           { "dialog", { 1, 11 }, "dialog" },
+                           { "press", { 0 }, "question" },
+                           { "wait", { 1500, 3500, 7000 }, "ok-box" },
+                           { "press", { 0 }, "ok-box" },
+                           { "try-tonewheel", {}, "connected" } };
+        };
         static const std::vector<Motif> all {
             // An upload, for what happens during its transfer.
             { { "tonewheel", { 3, 4, 5 }, "connected" }, { "dialog", { 1, 11 }, "dialog" }, { "press", { 0 }, "question" } },
+            endedUpload ({ "organ-cancel", { 2, 3 }, "" }),
+            endedUpload ({ "nak", { 3 }, "" }),
+            // The player's Cancel of the search while the MIDI thread, which has accepted the
+            // organ's reply, sends the first dump request: the download must end whole.
+            { { "hold-send", {}, "" }, { "connect", {}, "connect-off" }, { "press", { 0 }, "held" } },
             // A second upload chosen behind the first's file dialog, its file given during the
             // first transfer.
             { { "tonewheel", { 3, 4, 5 }, "connected" },
@@ -1091,14 +1483,14 @@ private:
     {
         auto* box = openBox();
         const bool atRest = box == nullptr && nothingOpen();
-        const bool connectOn = Access::connectButton (*editor).getToggleState();
+        const bool toggleOn = Access::connectButton (*editor).getToggleState();
         const auto pending = editor->getPendingOperation();
         if (need == "connected")
             return atRest && editor->isConnected();
         if (need == "rest")
             return atRest;
         if (need == "connect-off")
-            return atRest && ! connectOn;
+            return atRest && ! toggleOn;
         if (need == "dialog")
             return ! openDialogs().empty();
         if (need == "two-dialogs")
@@ -1113,8 +1505,12 @@ private:
             return box != nullptr && textOf (*box) == notFoundText;
         if (need == "transmit-box")
             return box != nullptr && textOf (*box) == transmittingParametersText;
+        if (need == "ok-box")   // the one button of a result: an upload's abort, say
+            return box != nullptr && buttonsOf (*box).size() == 1 && ! isProgressBox (*box) && textOf (*box) != searchingText;
+        if (need == "held")   // the first dump request held on the MIDI thread, the search box open
+            return holding && box != nullptr && textOf (*box) == searchingText;
         if (need == "download")   // a download step with no box, CONNECT off: a click starts a search
-            return box == nullptr && ! connectOn && pending >= downloadStep1 && pending <= downloadStep3;
+            return box == nullptr && ! toggleOn && pending >= downloadStep1 && pending <= downloadStep3;
         return true;
     }
 
@@ -1132,8 +1528,9 @@ private:
             motifAwaited = motifLedIn = false;
             return e;
         }
-        // A motif that needs the organ connected clicks CONNECT first when it is off.
-        if (next.need == "connected" && ! motifLedIn && holds ("connect-off"))
+        // A motif that needs the organ connected clicks CONNECT first when it is off, and one
+        // that needs it off clicks it when the organ is connected.
+        if (! motifLedIn && ((next.need == "connected" && holds ("connect-off")) || (next.need == "connect-off" && holds ("connected"))))
         {
             motifLedIn = true;
             return Event { "connect", 0 };
@@ -1204,6 +1601,9 @@ private:
         }
         if (! Access::connectButton (*editor).getToggleState() && chance (0.3))
             return { "connect", 0 };
+        // At rest, now and then a try, TONEWHEEL the most (the upload's course can leave it dead).
+        if (restHeld() && chance (0.1))
+            return { chance (0.4) ? "try-tonewheel" : tries[(size_t) pick ({ 0, 1, 2, 3, 4, 5, 6 })].first, 0 };
         // A connected organ is what the player uploads to: without this, one sequence in
         // hundreds reached a transfer.
         if (editor->isConnected() && ! somethingOpen && chance (0.25))
@@ -1275,6 +1675,8 @@ private:
                 return;
             playerClicking = true;
             clickStartedAt = now();   // before the click's handler sends anything
+            auto& ports = editor->getMidiPorts();
+            searchSteps = std::max (1, ports.getInputNames().size() * ports.getOutputNames().size()) + 2;
             safe->setToggleState (! safe->getToggleState(), juce::sendNotification);
             playerClicking = false; });
     }
@@ -1298,6 +1700,14 @@ private:
         answeredByPlayer (box);
         if (isProgressBox (box))
             playerCancelsUpload();
+        if (textOf (box) == searchingText)
+        {
+            // The search's Cancel, heard when its click is handled, counts once the box has gone
+            // by it: a box that ends or replaces the search box first (the window system's
+            // close, a time-out's) leaves it cancelling nothing.
+            searchCancel = button;
+            button->addListener (this);
+        }
         button->triggerClick();
     }
 
@@ -1366,11 +1776,12 @@ private:
     {
         if (! juce::isPositiveAndBelow (timer, 6) || ! Access::isTimerRunning (*editor, timer))
             return;
+        firedAt[(size_t) timer] = now();
         // Posted: a time-out may open a box, whose loop must not run inside this step.
-        juce::Component::SafePointer<MainContentComponent> alive (editor.get());
-        juce::MessageManager::callAsync ([alive, timer]
+        juce::Component::SafePointer<MainContentComponent> editorAlive (editor.get());
+        juce::MessageManager::callAsync ([editorAlive, timer]
                                          {
-            if (auto* e = alive.getComponent(); e != nullptr && Access::isTimerRunning (*e, timer))
+            if (auto* e = editorAlive.getComponent(); e != nullptr && Access::isTimerRunning (*e, timer))
                 Access::fireTimer (*e, timer); });
     }
 
@@ -1504,6 +1915,10 @@ private:
             answerDialog (e.arg);
         else if (e.name == "fire")
             fireTimer (e.arg);
+        else if (e.name.rfind ("try-", 0) == 0)
+            startTrial (e.name);
+        else if (e.name == "hold-send")
+            holdArmed = true;
         else if (e.name == "slipped")
             slippedClick (e.arg);
         else if (e.name == "quit")
@@ -1538,15 +1953,15 @@ private:
             alarmWake.wait_for (guard, std::chrono::milliseconds (200));
             if (finished || now() - lastTick.load() < test::scaled (8000))
                 continue;
-            Events events;
+            Events appliedSoFar;
             {
                 const std::lock_guard<std::mutex> records (lock);
-                events = applied;
+                appliedSoFar = applied;
             }
             printStacks();
             if (settings.onFreeze)
-                settings.onFreeze (events);
-            std::cout << "FINDING editor-answers: the message thread has not come back for 8 s\nREPLAY " << format (events)
+                settings.onFreeze (appliedSoFar);
+            std::cout << "FINDING editor-answers: the message thread has not come back for 8 s\nREPLAY " << format (appliedSoFar)
                       << std::endl;
             std::_Exit (1);
         }
@@ -1581,7 +1996,16 @@ private:
     std::string awaiting;           // the need that holds the next event back
     double awaitUntil = 0;
     double clickStartedAt = 0;
-    std::atomic<double> lastConnectClick { 0 };   // also read by the sending threads
+    std::atomic<double> lastConnectClick { 0 };                // also read by the sending threads
+    int searchSteps = 3;                                       // of the last search: one for each pair and two more
+    double searchCancelledAt = 0;                              // the search box's end by the player's Cancel
+    juce::Component::SafePointer<juce::Button> searchCancel;   // pressed, its click not yet handled
+    bool cancelHeard = false;                                  // and the search box still to go
+    std::optional<double> reconnectingSince;                   // the reconnection after a transfer, with its time-out
+    std::optional<std::pair<double, int>> restSince;           // at rest since when, over how many steps
+    std::optional<Trial> trial;
+    int trialGeneration = 0;
+    std::array<double, 6> firedAt {};   // when the explorer fired each link timer
     bool connectOn = false;
     bool playerClicking = false;
 
@@ -1596,6 +2020,15 @@ private:
         mustCancel { false };   // the window system closed the progress box during its transfer
 
     std::atomic<double> lastTick { 0 };
+    std::atomic<double> lastFirstDumpRequest { 0 };
+    std::vector<Stamped> organReceived;   // under `lock`
+
+    // The hold of the "hold-send" event (a sending thread waits on the message thread).
+    std::atomic<bool> holdArmed { false }, holding { false };
+    std::atomic<double> heldSince { 0 };
+    std::mutex holdLock;
+    std::condition_variable holdWake;
+    bool holdReleased = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::vector<Dialogs::Open> dialogsSeen;
     double dialogsSeenAt = 0;

@@ -1,5 +1,5 @@
 // Orders of events that the explorer found breaking the link's course, kept as it shrank
-// them: each must run clean now. The threads' timing differs from run to run, so each order
+// them: each must run clean now, breaking no invariant at all. The threads' timing differs from run to run, so each order
 // is run a few times.
 #include "Explorer.h"
 
@@ -64,6 +64,24 @@ const FoundOrder foundOrders[] = {
       "await-dialog dialog:1 await-box press",
       "a late reply connected behind \"Device not found!\" and closed it, and an upload began before the box's loop had "
       "returned; it returned during the reconnection after the upload and switched CONNECT off, the indicator still on" },
+    { "tonewheel-opens-menu",
+      "connect nak:3 await-connected tonewheel:5 await-dialog dialog:11 await-question press await-ok-box press try-tonewheel",
+      "the upload that the editor cancelled after three NAKs of a packet kept its state of sending packets, and TONEWHEEL, "
+      "refused while a transfer is under way, never opened its menu again" },
+    { "watchdog-while-connected",
+      "connect await-connected tonewheel:5 await-dialog dialog:11 await-question press organ-cancel:3 await-connected "
+      "await-connect-off",
+      "the organ's CANCEL answering EOF came while the reconnection after the upload ran; its abort box waited while that "
+      "reconnection connected and started the watchdog, and the reconnection after the box cleared connected with the "
+      "watchdog still running" },
+    { "tonewheel-opens-menu",
+      "connect organ-cancel:2 await-connected tonewheel:5 await-dialog dialog:1 await-question press wait:7000 press "
+      "try-tonewheel",
+      "the upload whose packet the organ answered with CANCEL kept its state of sending packets, and TONEWHEEL never "
+      "opened its menu again" },
+    { "timeout-after-cancel", "hold-send connect await-held press",
+      "the player's Cancel of the search came while the input thread was accepting the organ's reply: it stopped the "
+      "receive time-out before the acceptance started it, which then reported a failure on a panel left idle" },
 };
 }   // namespace
 
@@ -79,8 +97,8 @@ TEST (FoundOrders, RunClean)
         for (int run = 0; run < 3; ++run)
         {
             const auto outcome = replay (*events, settings);
-            EXPECT_NE (outcome.finding.invariant, order.invariant)
-                << order.fault << "\n  " << outcome.finding.detail << "\n  replay: " << order.events;
+            EXPECT_FALSE (outcome.finding) << outcome.finding.invariant << " (the order was found breaking " << order.invariant
+                                           << ": " << order.fault << ")\n  " << outcome.finding.detail << "\n  replay: " << order.events;
         }
     }
 }

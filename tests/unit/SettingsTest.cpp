@@ -18,8 +18,8 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
+        if (const char* homeBefore = std::getenv ("HOME"))
+            previousHome = homeBefore;
         setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
 
         if (juce::File ("/var/.config/Settings/Orvane Editor.settings").exists())

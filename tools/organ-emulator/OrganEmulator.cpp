@@ -452,13 +452,13 @@ struct OrganEmulator::Impl
 
     void readFrom (const Watched& w, std::vector<uint8_t>& buffer)
     {
-        const auto received = ::recv (w.fd->fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        const auto got = ::recv (w.fd->fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return;
 
-        if (received > 0 || (received == 0 && ! hasHungUp (w.fd->fd)))
+        if (got > 0 || (got == 0 && ! hasHungUp (w.fd->fd)))
         {
-            Bytes packet (buffer.begin(), buffer.begin() + received);
+            Bytes packet (buffer.begin(), buffer.begin() + got);
             if (w.role == Role::output)
                 handlePacket (w.pair, std::move (packet));
             else

@@ -52,12 +52,12 @@ struct CancelFault
 {
     enum class When
     {
-        never,
+        none,
         onHeader,
         afterPacket,
         afterEndOfFile
     };
-    When when = When::never;
+    When when = When::none;
     int packet = 0;   // afterPacket: the transfer's packet (0 = first) that is answered with CANCEL
     uint8_t errorCode = 0;
 };

@@ -165,7 +165,7 @@ std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& 
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 || windowIsGoing())
         return std::nullopt;
 
-    const int flags = juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
         | (forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                      : juce::FileBrowserComponent::openMode);
     juce::FileChooser chooser (title, lastDirectory, pattern, true, false);
@@ -173,7 +173,7 @@ std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& 
     std::optional<juce::File> chosen;
     {
         const PanelInputBlock block;
-        chooser.launchAsync (flags, [&answered, &chosen] (const juce::FileChooser& dialog)
+        chooser.launchAsync (chooserFlags, [&answered, &chosen] (const juce::FileChooser& dialog)
                              {
             answered = true;
             if (! dialog.getURLResults().isEmpty())

@@ -42,10 +42,10 @@ protected:
         { return inputs; };
         source.outputDevices = [this]
         { return outputs; };
-        source.openInput = [this] (const juce::String& identifier, juce::MidiInputCallback* callback) -> std::unique_ptr<MidiInputPort>
+        source.openInput = [this] (const juce::String& identifier, juce::MidiInputCallback* given) -> std::unique_ptr<MidiInputPort>
         {
             opened.push_back (identifier.toStdString());
-            return identifier.startsWith ("busy") ? nullptr : std::make_unique<FakeInput> (identifier, callback);
+            return identifier.startsWith ("busy") ? nullptr : std::make_unique<FakeInput> (identifier, given);
         };
         source.openOutput = [this] (const juce::String& identifier) -> std::unique_ptr<MidiOutputPort>
         {

@@ -72,9 +72,13 @@ format:
 	@tools/setup.sh format
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
 
+# clang-format leaves comments as they are written, so the column limit is also checked by line.
+COLUMN_LIMIT = 120
 format-check:
 	@tools/setup.sh format
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror --style=file
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 awk -v limit=$(COLUMN_LIMIT) \
+	    'length > limit { print FILENAME ":" FNR ": over " limit " columns"; over = 1 } END { exit over }'
 
 clean:
 	rm -rf build build-asan build-tsan build-debug build-fuzz

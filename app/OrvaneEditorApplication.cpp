@@ -2,10 +2,7 @@
 
 #include "editor/MainContentComponent.h"
 
-OrvaneEditorApplication::~OrvaneEditorApplication()
-{
-    mainWindow = nullptr;
-}
+OrvaneEditorApplication::~OrvaneEditorApplication() { mainWindow = nullptr; }
 
 void OrvaneEditorApplication::initialise (const juce::String&)
 {
@@ -35,9 +32,9 @@ void OrvaneEditorApplication::systemRequestedQuit()
 
 OrvaneEditorApplication::MainWindow::MainWindow (const juce::String& title)
     : juce::DocumentWindow (title,
-                            juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
-                            true)
+                            juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
+                                juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new MainContentComponent(), true);

@@ -10,10 +10,7 @@
 
 namespace
 {
-int parameterIndexOf (const juce::Component& control)
-{
-    return std::atoi (control.getComponentID().toRawUTF8());
-}
+int parameterIndexOf (const juce::Component& control) { return std::atoi (control.getComponentID().toRawUTF8()); }
 }   // namespace
 
 float MainContentComponent::paramToSliderValue (int index)

@@ -102,9 +102,8 @@ public:
         replaced or closed by code or by the window system); with one it returns 0 at once.
         `holder`, when given, points to the box from its opening on, for the course that
         closes it by code (a synchronous box is gone once the call returns). */
-    int showMessageBox (const juce::String& title, const juce::String& message,
-                        const juce::String& firstButtonText, int firstButtonResult,
-                        const juce::String& secondButtonText, int secondButtonResult,
+    int showMessageBox (const juce::String& title, const juce::String& message, const juce::String& firstButtonText,
+                        int firstButtonResult, const juce::String& secondButtonText, int secondButtonResult,
                         void (*callback) (int, void*),
                         juce::Component::SafePointer<CustomAlertWindow>* holder = nullptr);
 
@@ -298,7 +297,8 @@ private:
 
     SectionHeader additionalFunctionsHeader;
     std::array<juce::Label, orvane::pageCounts[orvane::additionalFunctionsSection].labels> additionalFunctionsLabels;
-    std::array<CustomComboBox, orvane::pageCounts[orvane::additionalFunctionsSection].selectors> additionalFunctionsComboBoxes;
+    std::array<CustomComboBox, orvane::pageCounts[orvane::additionalFunctionsSection].selectors>
+        additionalFunctionsComboBoxes;
 
     /** The widgets of row r of orvane::sectionRows, bound by the constructor before anything
         else runs, so they can be used from its first step on. `label` is the heading or
@@ -345,16 +345,18 @@ private:
     // Widget set-up: each widget is placed, styled and given its listener once, by the constructor.
     void setupTopBarButton (juce::ImageButton& button, int x, SkinImage normal, SkinImage over, SkinImage down);
     void setupSectionButton (juce::ImageButton& button, int y, SkinImage normal, SkinImage over, SkinImage down);
-    void setupSubPageButton (juce::ImageButton& button, int x, int radioGroupId, SkinImage normal, SkinImage over, SkinImage down);
+    void setupSubPageButton (juce::ImageButton& button, int x, int radioGroupId, SkinImage normal, SkinImage over,
+                             SkinImage down);
     void setupSectionIcon (juce::ImageComponent& icon, SkinImage image);
     void setupSectionTitle (juce::Label& title, const char* text);
     void setupGroupHeading (juce::Label& heading, int y, const char* text);
     void setupParameterLabel (juce::Label& caption, int y, const char* text);
-    void setupParameterSlider (juce::Slider& slider, int y, const char* suffix, int parameterIndex,
-                               double minimum, double maximum, double interval);
+    void setupParameterSlider (juce::Slider& slider, int y, const char* suffix, int parameterIndex, double minimum,
+                               double maximum, double interval);
     void setupParameterComboBox (CustomComboBox& comboBox, int y, int width, int itemCount,
                                  const orvane::OptionRow* items, int parameterIndex);
-    void setupImageButton (juce::ImageButton& button, juce::Point<int> position, SkinImage normal, SkinImage over, SkinImage down);
+    void setupImageButton (juce::ImageButton& button, juce::Point<int> position, SkinImage normal, SkinImage over,
+                           SkinImage down);
     void setupLabel (juce::Label& label, const juce::Font& font, juce::Rectangle<int> bounds, const char* text);
 
     // Construction steps of the panel.

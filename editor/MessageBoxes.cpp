@@ -83,11 +83,13 @@ int MainContentComponent::showMessageBox (const juce::String& title, const juce:
         // callback gets this component only while both exist and the box is still the open
         // one, and null otherwise (replaced, closed by code, or the editor destroyed).
         const juce::Component::SafePointer<MainContentComponent> owner (this);
-        box->enterModalStateUntilEnded ([callback, owner, ownBox] (int result)
-                                        {
-            auto* component = owner.getComponent();
-            const bool stillOpen = component != nullptr && ownBox != nullptr && component->messageBox == ownBox;
-            callback (result, stillOpen ? component : nullptr); });
+        box->enterModalStateUntilEnded (
+            [callback, owner, ownBox] (int result)
+            {
+                auto* component = owner.getComponent();
+                const bool stillOpen = component != nullptr && ownBox != nullptr && component->messageBox == ownBox;
+                callback (result, stillOpen ? component : nullptr);
+            });
         return 0;
     }
 
@@ -95,8 +97,7 @@ int MainContentComponent::showMessageBox (const juce::String& title, const juce:
     // and the timer thread waits 300 ms for a round to end before it starts another: the box's
     // first paint, which its window's frame timer does, would wait as long. Calling the due
     // timers from within the loop ends that round at once.
-    juce::MessageManager::callAsync ([]
-                                     { juce::Timer::callPendingTimersSynchronously(); });
+    juce::MessageManager::callAsync ([] { juce::Timer::callPendingTimersSynchronously(); });
 
     // Timers and posted messages run inside the loop and may close or replace this box; a
     // replacing request has then deleted it already, and the newer box stays open. Minimised
@@ -141,7 +142,8 @@ void MainContentComponent::messageBoxCallback (int result, void* context)
             // The close request of the progress box counts as its Cancel: the upload must not
             // run on unseen behind a closed box. A box that only stopped showing (minimised,
             // on another desktop) stays open and modal and does not end here.
-            if (component->messageBox == component->uploadProgressBox && component->uploadProgressBox->wasClosedByRequest())
+            if (component->messageBox == component->uploadProgressBox
+                && component->uploadProgressBox->wasClosedByRequest())
                 component->cancelTonewheelUpload();
             break;
         default: break;
@@ -173,11 +175,13 @@ std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& 
     std::optional<juce::File> chosen;
     {
         const PanelInputBlock block;
-        chooser.launchAsync (chooserFlags, [&answered, &chosen] (const juce::FileChooser& dialog)
+        chooser.launchAsync (chooserFlags,
+                             [&answered, &chosen] (const juce::FileChooser& dialog)
                              {
-            answered = true;
-            if (! dialog.getURLResults().isEmpty())
-                chosen = dialog.getResult(); });
+                                 answered = true;
+                                 if (! dialog.getURLResults().isEmpty())
+                                     chosen = dialog.getResult();
+                             });
         // A message at a time: the block goes as soon as the chooser has taken the answer
         // (it looks whether the dialog's process has ended every 100 ms), not a slice later.
         while (! answered && ! windowIsGoing())
@@ -189,7 +193,4 @@ std::optional<juce::File> MainContentComponent::chooseFile (const juce::String& 
     return windowIsGoing() ? std::nullopt : chosen;
 }
 
-bool MainContentComponent::windowIsGoing()
-{
-    return juce::MessageManager::getInstance()->hasStopMessageBeenSent();
-}
+bool MainContentComponent::windowIsGoing() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }

@@ -14,8 +14,7 @@ namespace
 const char* const topBarImageStems[] = { "open", "save", "connect", "store", "reset", "tonewheel" };
 }   // namespace
 
-MainContentComponent::MainContentComponent()
-    : midiPorts (orvane::createMidiPortsFromEnvironment())
+MainContentComponent::MainContentComponent() : midiPorts (orvane::createMidiPortsFromEnvironment())
 {
     bindRowWidgets();
 
@@ -32,7 +31,8 @@ MainContentComponent::MainContentComponent()
     toneGeneratorSubPage = orvane::mainSubPage;
 
     for (int slot = 0; slot < orvane::numSlots; ++slot)
-        tonewheelSlotNames[(size_t) slot] = juce::String (orvane::slotNamePrefixes[slot]) + orvane::factorySlotNames[slot];
+        tonewheelSlotNames[(size_t) slot] =
+            juce::String (orvane::slotNamePrefixes[slot]) + orvane::factorySlotNames[slot];
 
     sliderLookAndFeel.setColour (juce::Slider::backgroundColourId, fieldColour);
     sliderLookAndFeel.setColour (juce::Slider::thumbColourId, accentColour);
@@ -42,7 +42,8 @@ MainContentComponent::MainContentComponent()
 
     backdrop.setBounds (0, 0, 1024, 685);
     // Drawn at its own size from the top: the image's last 63 rows lie below the panel.
-    backdrop.setImage (skinImage ("backdrop").decode(), juce::RectanglePlacement::doNotResize | juce::RectanglePlacement::yTop);
+    backdrop.setImage (skinImage ("backdrop").decode(),
+                       juce::RectanglePlacement::doNotResize | juce::RectanglePlacement::yTop);
     addAndMakeVisible (backdrop);
 
     buildTopBar();
@@ -74,13 +75,13 @@ MainContentComponent::SkinImage MainContentComponent::skinImage (const juce::Str
 
 void MainContentComponent::buildTopBar()
 {
-    juce::ImageButton* const buttons[] = { &openButton, &saveButton, &connectButton,
+    juce::ImageButton* const buttons[] = { &openButton,  &saveButton,  &connectButton,
                                            &storeButton, &resetButton, &tonewheelButton };
     for (size_t i = 0; i < std::size (buttons); ++i)
     {
         const juce::String stem = juce::String ("topbar_") + topBarImageStems[i];
-        setupTopBarButton (*buttons[i], 242 + 104 * (int) i,
-                           skinImage (stem + "_normal"), skinImage (stem + "_over"), skinImage (stem + "_down"));
+        setupTopBarButton (*buttons[i], 242 + 104 * (int) i, skinImage (stem + "_normal"), skinImage (stem + "_over"),
+                           skinImage (stem + "_down"));
     }
 
     connectionIndicator.setBounds (975, 11, 35, 18);
@@ -89,7 +90,8 @@ void MainContentComponent::buildTopBar()
     addAndMakeVisible (connectionIndicator);
 
     const juce::Font statusFont ("Arial", 14.0f, juce::Font::bold);
-    const std::pair<juce::Label*, juce::uint32> statusLabels[] = { { &modelLabel, 0xFFF0F0F0 }, { &firmwareLabel, 0xFFA0A0A0 } };
+    const std::pair<juce::Label*, juce::uint32> statusLabels[] = { { &modelLabel, 0xFFF0F0F0 },
+                                                                   { &firmwareLabel, 0xFFA0A0A0 } };
     int y = 38;
     for (auto [label, colour] : statusLabels)
     {
@@ -108,8 +110,8 @@ void MainContentComponent::buildSectionColumn()
     for (int s = 0; s < orvane::numSections; ++s)
     {
         const juce::String stem = juce::String ("section_") + orvane::sections[(size_t) s].imageStem;
-        setupSectionButton (sectionButtons[(size_t) s], 78 + 40 * s,
-                            skinImage (stem + "_normal"), skinImage (stem + "_over"), skinImage (stem + "_down"));
+        setupSectionButton (sectionButtons[(size_t) s], 78 + 40 * s, skinImage (stem + "_normal"),
+                            skinImage (stem + "_over"), skinImage (stem + "_down"));
     }
 }
 
@@ -128,12 +130,13 @@ void MainContentComponent::buildSectionPage (int section)
         if (info.section != section)
             continue;
         const juce::String stem = juce::String ("subpage_") + info.imageStem;
-        setupSubPageButton (*buttons[b], info.x, info.radioGroup,
-                            skinImage (stem + "_normal"), skinImage (stem + "_over"), skinImage (stem + "_down"));
+        setupSubPageButton (*buttons[b], info.x, info.radioGroup, skinImage (stem + "_normal"),
+                            skinImage (stem + "_over"), skinImage (stem + "_down"));
     }
 
     auto& header = headerOf (section);
-    setupSectionIcon (header.sectionIcon, skinImage (juce::String ("icon_") + orvane::sections[(size_t) section].imageStem));
+    setupSectionIcon (header.sectionIcon,
+                      skinImage (juce::String ("icon_") + orvane::sections[(size_t) section].imageStem));
     setupSectionTitle (header.sectionTitle, orvane::sections[(size_t) section].title);
 
     for (size_t r = 0; r < sectionRows.size(); ++r)

@@ -21,7 +21,8 @@ void MainContentComponent::updateAllControls()
     for (int first : { orvane::classicOverdriveModelParameter, orvane::rockOverdriveModelParameter })
         if (auto* overdriveModel = findComboBoxForParameter (first))
         {
-            const int row = orvane::findOverdrivePreset (projectImage.getValue (first), projectImage.getValue (first + 6));
+            const int row =
+                orvane::findOverdrivePreset (projectImage.getValue (first), projectImage.getValue (first + 6));
             overdriveModel->setSelectedId (overdriveModel->getItemId (row), juce::dontSendNotification);
         }
 
@@ -45,12 +46,14 @@ void MainContentComponent::refreshSliders()
     for (int r = 0; r < orvane::numSectionRows; ++r)
         for (int column = 0; column < orvane::sectionRows[(size_t) r].columns(); ++column)
             if (auto* slider = sliderForRow (r, column); slider != nullptr && slider != &chorusLevelSlider)
-                showSliderValue (*slider, paramToSliderValue (orvane::sectionRows[(size_t) r].parameterOfColumn (column)));
+                showSliderValue (*slider,
+                                 paramToSliderValue (orvane::sectionRows[(size_t) r].parameterOfColumn (column)));
 
     // Chorus Level from the Mix that the slider shows after clamping and snapping, so that
     // the pair gives back the stored parameter 31.
     if (auto* chorusMix = findSlidersForParameter (orvane::chorusMixParameter).getFirst())
         showSliderValue (chorusLevelSlider,
-                         orvane::chorusLevelSliderValue (projectImage.getValue (orvane::chorusMixParameter), chorusMix->getValue(),
+                         orvane::chorusLevelSliderValue (projectImage.getValue (orvane::chorusMixParameter),
+                                                         chorusMix->getValue(),
                                                          orvane::defaultRowFor (projectImage.hardwareRevision.load())));
 }

@@ -88,7 +88,8 @@ juce::Array<juce::Slider*> MainContentComponent::findSlidersForParameter (int pa
     juce::Array<juce::Slider*> found;
     for (int r = 0; r < orvane::numSectionRows; ++r)
         for (int column = 0; column < sectionRows[(size_t) r].columns(); ++column)
-            if (auto* slider = sliderForRow (r, column); slider != nullptr && sectionRows[(size_t) r].parameterOfColumn (column) == parameterIndex)
+            if (auto* slider = sliderForRow (r, column);
+                slider != nullptr && sectionRows[(size_t) r].parameterOfColumn (column) == parameterIndex)
                 found.add (slider);
     return found;
 }
@@ -97,7 +98,8 @@ CustomComboBox* MainContentComponent::findComboBoxForParameter (int parameterInd
 {
     for (int r = 0; r < orvane::numSectionRows; ++r)
         for (int column = 0; column < sectionRows[(size_t) r].columns(); ++column)
-            if (auto* comboBox = comboBoxForRow (r, column); comboBox != nullptr && sectionRows[(size_t) r].parameterOfColumn (column) == parameterIndex)
+            if (auto* comboBox = comboBoxForRow (r, column);
+                comboBox != nullptr && sectionRows[(size_t) r].parameterOfColumn (column) == parameterIndex)
                 return comboBox;
     return nullptr;
 }
@@ -105,7 +107,7 @@ CustomComboBox* MainContentComponent::findComboBoxForParameter (int parameterInd
 MainContentComponent::SectionHeader& MainContentComponent::headerOf (int section) noexcept
 {
     SectionHeader* const headers[] = { &toneGeneratorHeader, &vibratoChorusHeader, &overdriveHeader,
-                                       &rotaryHeader, &reverbHeader, &additionalFunctionsHeader };
+                                       &rotaryHeader,        &reverbHeader,        &additionalFunctionsHeader };
     static_assert (std::size (headers) == orvane::numSections);
     jassert (juce::isPositiveAndBelow (section, orvane::numSections));
     return *headers[juce::jlimit (0, orvane::numSections - 1, section)];
@@ -114,7 +116,7 @@ MainContentComponent::SectionHeader& MainContentComponent::headerOf (int section
 std::array<juce::ImageButton*, orvane::numSubPageButtons> MainContentComponent::subPageButtonList() noexcept
 {
     // In the order of orvane::subPageButtons.
-    return { &mainButton, &drawbarButton, &overdriveClassicButton, &overdriveRockButton,
+    return { &mainButton,         &drawbarButton,       &overdriveClassicButton, &overdriveRockButton,
              &rotaryCommonButton, &rotaryClassicButton, &rotaryRockButton };
 }
 

@@ -24,20 +24,18 @@ juce::String latin1 (const char* text, size_t maxLength = std::numeric_limits<si
 }
 }   // namespace
 
-void MainContentComponent::setupImageButton (juce::ImageButton& button, juce::Point<int> position,
-                                             SkinImage normal, SkinImage over, SkinImage down)
+void MainContentComponent::setupImageButton (juce::ImageButton& button, juce::Point<int> position, SkinImage normal,
+                                             SkinImage over, SkinImage down)
 {
     const auto none = juce::Colour (0x00000000);
-    button.setImages (true, false, false,
-                      normal.decode(), 1.0f, none,
-                      over.decode(), 1.0f, none,
-                      down.decode(), 1.0f, none,
-                      0.0f);
+    button.setImages (true, false, false, normal.decode(), 1.0f, none, over.decode(), 1.0f, none, down.decode(), 1.0f,
+                      none, 0.0f);
     button.setTopLeftPosition (position);
     button.setClickingTogglesState (true);
 }
 
-void MainContentComponent::setupTopBarButton (juce::ImageButton& button, int x, SkinImage normal, SkinImage over, SkinImage down)
+void MainContentComponent::setupTopBarButton (juce::ImageButton& button, int x, SkinImage normal, SkinImage over,
+                                              SkinImage down)
 {
     setupImageButton (button, { x, 0 }, normal, over, down);
     button.addListener (this);
@@ -45,7 +43,8 @@ void MainContentComponent::setupTopBarButton (juce::ImageButton& button, int x, 
     addAndMakeVisible (button);
 }
 
-void MainContentComponent::setupSectionButton (juce::ImageButton& button, int y, SkinImage normal, SkinImage over, SkinImage down)
+void MainContentComponent::setupSectionButton (juce::ImageButton& button, int y, SkinImage normal, SkinImage over,
+                                               SkinImage down)
 {
     setupImageButton (button, { 0, y }, normal, over, down);
     button.setTriggeredOnMouseDown (true);
@@ -55,8 +54,8 @@ void MainContentComponent::setupSectionButton (juce::ImageButton& button, int y,
     addAndMakeVisible (button);
 }
 
-void MainContentComponent::setupSubPageButton (juce::ImageButton& button, int x, int radioGroupId,
-                                               SkinImage normal, SkinImage over, SkinImage down)
+void MainContentComponent::setupSubPageButton (juce::ImageButton& button, int x, int radioGroupId, SkinImage normal,
+                                               SkinImage over, SkinImage down)
 {
     setupImageButton (button, { x, 135 }, normal, over, down);
     button.setTriggeredOnMouseDown (true);
@@ -74,7 +73,8 @@ void MainContentComponent::setupSectionIcon (juce::ImageComponent& icon, SkinIma
     addChildComponent (icon);
 }
 
-void MainContentComponent::setupLabel (juce::Label& label, const juce::Font& font, juce::Rectangle<int> bounds, const char* text)
+void MainContentComponent::setupLabel (juce::Label& label, const juce::Font& font, juce::Rectangle<int> bounds,
+                                       const char* text)
 {
     label.setFont (font);
     label.setBounds (bounds);
@@ -113,7 +113,8 @@ void MainContentComponent::setupParameterSlider (juce::Slider& slider, int y, co
     slider.setTextValueSuffix (latin1 (suffix));
     slider.addListener (this);
     // The parameter set holds the factory row here, so this is the value shown for it.
-    slider.setDoubleClickReturnValue (true, orvane::shownSliderValue (paramToSliderValue (parameterIndex), minimum, maximum));
+    slider.setDoubleClickReturnValue (true,
+                                      orvane::shownSliderValue (paramToSliderValue (parameterIndex), minimum, maximum));
     slider.addMouseListener (&sliderDoubleClick, true);
     addChildComponent (slider);
 }

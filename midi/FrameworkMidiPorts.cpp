@@ -70,11 +70,10 @@ private:
 MidiDeviceSource frameworkMidiDevices()
 {
     MidiDeviceSource source;
-    source.inputDevices = []
-    { return juce::MidiInput::getAvailableDevices(); };
-    source.outputDevices = []
-    { return juce::MidiOutput::getAvailableDevices(); };
-    source.openInput = [] (const juce::String& identifier, juce::MidiInputCallback* callback) -> std::unique_ptr<MidiInputPort>
+    source.inputDevices = [] { return juce::MidiInput::getAvailableDevices(); };
+    source.outputDevices = [] { return juce::MidiOutput::getAvailableDevices(); };
+    source.openInput = [] (const juce::String& identifier,
+                           juce::MidiInputCallback* callback) -> std::unique_ptr<MidiInputPort>
     {
         auto input = juce::MidiInput::openDevice (identifier, callback);
         return input != nullptr ? std::make_unique<FrameworkInput> (std::move (input)) : nullptr;
@@ -92,10 +91,7 @@ std::unique_ptr<MidiPortSystem> createFrameworkMidiPorts (MidiDeviceSource devic
     return std::make_unique<FrameworkMidiPorts> (std::move (devices));
 }
 
-std::unique_ptr<MidiPortSystem> createFrameworkMidiPorts()
-{
-    return createFrameworkMidiPorts (frameworkMidiDevices());
-}
+std::unique_ptr<MidiPortSystem> createFrameworkMidiPorts() { return createFrameworkMidiPorts (frameworkMidiDevices()); }
 
 std::unique_ptr<MidiPortSystem> createMidiPortsFromEnvironment()
 {

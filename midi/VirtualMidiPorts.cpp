@@ -92,8 +92,7 @@ bool isOneCompleteMessage (const uint8_t* data, size_t size)
     if (length == 0 ? (size < 2 || data[size - 1] != 0xf7) : size != (size_t) length)
         return false;
 
-    return std::all_of (data + 1, data + dataBytesEnd, [] (uint8_t b)
-                        { return b < 0x80; });
+    return std::all_of (data + 1, data + dataBytesEnd, [] (uint8_t b) { return b < 0x80; });
 }
 
 //==============================================================================
@@ -122,8 +121,7 @@ std::vector<std::string> listPorts (const juce::File& folder, const char* suffix
     ::closedir (dir);
 
     std::sort (names.begin(), names.end(),
-               [] (const std::string& a, const std::string& b)
-               { return std::strcmp (a.c_str(), b.c_str()) < 0; });
+               [] (const std::string& a, const std::string& b) { return std::strcmp (a.c_str(), b.c_str()) < 0; });
     return names;
 }
 
@@ -168,8 +166,8 @@ class VirtualInput final : public MidiInputPort
 {
 public:
     VirtualInput (ScopedFd connectedSocket, ScopedFd wakeRead, ScopedFd wakeWrite, juce::MidiInputCallback* cb)
-        : socket (std::move (connectedSocket)), wakeReader (std::move (wakeRead)),
-          wakeWriter (std::move (wakeWrite)), callback (cb)
+        : socket (std::move (connectedSocket)), wakeReader (std::move (wakeRead)), wakeWriter (std::move (wakeWrite)),
+          callback (cb)
     {
     }
 
@@ -188,8 +186,7 @@ public:
     void start() override
     {
         if (! reader.joinable())
-            reader = std::thread ([this]
-                                  { readPackets(); });
+            reader = std::thread ([this] { readPackets(); });
     }
 
 private:
@@ -334,9 +331,6 @@ public:
 };
 }   // namespace
 
-std::unique_ptr<MidiPortSystem> createVirtualMidiPorts (const juce::File&)
-{
-    return std::make_unique<NoPorts>();
-}
+std::unique_ptr<MidiPortSystem> createVirtualMidiPorts (const juce::File&) { return std::make_unique<NoPorts>(); }
 #endif
 }   // namespace orvane

@@ -14,8 +14,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    const juce::ScopeGuard closeFile { [fd]
-                                       { ::close (fd); } };
+    const juce::ScopeGuard closeFile { [fd] { ::close (fd); } };
 
     struct stat status
     {

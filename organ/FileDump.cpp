@@ -31,10 +31,7 @@ juce::MidiMessage handshake (HandshakeId id)
 }
 }   // namespace
 
-TypeField typeForSlot (int slot)
-{
-    return { 0x41, 0x43, (uint8_t) ((0x2E + slot) & 0x7F), 0x00 };
-}
+TypeField typeForSlot (int slot) { return { 0x41, 0x43, (uint8_t) ((0x2E + slot) & 0x7F), 0x00 }; }
 
 juce::MidiMessage header (const TypeField& type, uint32_t payloadLength, const NameField& name)
 {
@@ -50,10 +47,7 @@ juce::MidiMessage header (const TypeField& type, uint32_t payloadLength, const N
     return juce::MidiMessage (bytes, headerLength);
 }
 
-int encodedSize (int n)
-{
-    return n + (n + 6) / 7;
-}
+int encodedSize (int n) { return n + (n + 6) / 7; }
 
 int encode (const uint8_t* data, int n, uint8_t* out)
 {
@@ -76,8 +70,13 @@ std::optional<juce::MidiMessage> dataPacket (uint8_t packetNumber, const uint8_t
     if (n < 1 || n > maxChunkSize)
         return std::nullopt;
 
-    uint8_t bytes[maxPacketLength] = { sysExStart, universalNonRealTime, deviceId, fileDump, dataPacketId,
-                                       (uint8_t) (packetNumber & 0x7F), (uint8_t) (encodedSize (n) - 1) };
+    uint8_t bytes[maxPacketLength] = { sysExStart,
+                                       universalNonRealTime,
+                                       deviceId,
+                                       fileDump,
+                                       dataPacketId,
+                                       (uint8_t) (packetNumber & 0x7F),
+                                       (uint8_t) (encodedSize (n) - 1) };
     const int end = 7 + encode (chunk, n, bytes + 7);
 
     uint8_t checksum = 0;

@@ -10,7 +10,8 @@ int refusalReason (uint8_t protocolLevel, int32_t modelIndex, int32_t hardwareRe
         return firmwareOutOfDate;
     if (protocolLevel > supportedProtocolLevel)
         return editorOutOfDate;
-    if (! juce::isPositiveAndBelow (modelIndex, numModels) || ! juce::isPositiveAndBelow (hardwareRevision, numRevisions))
+    if (! juce::isPositiveAndBelow (modelIndex, numModels)
+        || ! juce::isPositiveAndBelow (hardwareRevision, numRevisions))
         return unsupportedModel;
     return accepted;
 }

@@ -16,10 +16,7 @@ juce::MidiMessage shortCommand (Command command, uint8_t argument)
     return juce::MidiMessage (bytes, (int) sizeof (bytes));
 }
 
-bool isParameterIndex (int index)
-{
-    return juce::isPositiveAndBelow (index, numParameters);
-}
+bool isParameterIndex (int index) { return juce::isPositiveAndBelow (index, numParameters); }
 
 OrganMessage parameter (int index, float value)
 {
@@ -43,18 +40,30 @@ OrganMessage slotNameMessage (const uint8_t* message, int size)
 juce::MidiMessage setFloatParameter (int index, float value)
 {
     const uint32_t bits = floatBits (value);
-    const uint8_t bytes[] = { sysExStart, manufacturerId, familyId, setParameterFloat,
-                              (uint8_t) (index & 0x7F), (uint8_t) ((index >> 7) & 0x7F),
-                              (uint8_t) (bits & 0x7F), (uint8_t) ((bits >> 7) & 0x7F),
-                              (uint8_t) ((bits >> 14) & 0x7F), (uint8_t) ((bits >> 21) & 0x7F),
-                              (uint8_t) (bits >> 28), sysExEnd };
+    const uint8_t bytes[] = { sysExStart,
+                              manufacturerId,
+                              familyId,
+                              setParameterFloat,
+                              (uint8_t) (index & 0x7F),
+                              (uint8_t) ((index >> 7) & 0x7F),
+                              (uint8_t) (bits & 0x7F),
+                              (uint8_t) ((bits >> 7) & 0x7F),
+                              (uint8_t) ((bits >> 14) & 0x7F),
+                              (uint8_t) ((bits >> 21) & 0x7F),
+                              (uint8_t) (bits >> 28),
+                              sysExEnd };
     return juce::MidiMessage (bytes, (int) sizeof (bytes));
 }
 
 juce::MidiMessage setByteParameter (int index, float value)
 {
-    const uint8_t bytes[] = { sysExStart, manufacturerId, familyId, setParameterByte,
-                              (uint8_t) ((index - firstByteParameter) & 0x7F), byteFormValue (value), sysExEnd };
+    const uint8_t bytes[] = { sysExStart,
+                              manufacturerId,
+                              familyId,
+                              setParameterByte,
+                              (uint8_t) ((index - firstByteParameter) & 0x7F),
+                              byteFormValue (value),
+                              sysExEnd };
     return juce::MidiMessage (bytes, (int) sizeof (bytes));
 }
 
@@ -75,18 +84,12 @@ juce::MidiMessage resetRequest() { return shortCommand (resetAll, 0x00); }
 juce::MidiMessage bulkSendBegin() { return shortCommand (bulkSend, 0x01); }
 juce::MidiMessage bulkSendEnd() { return shortCommand (bulkSend, 0x00); }
 
-int decodeIndex (uint8_t low, uint8_t high)
-{
-    return (low & 0x7F) | ((high & 0x7F) << 7);
-}
+int decodeIndex (uint8_t low, uint8_t high) { return (low & 0x7F) | ((high & 0x7F) << 7); }
 
 float decodeFloat (const uint8_t* septets)
 {
-    const uint32_t bits = (uint32_t) (septets[0] & 0x7F)
-        | (uint32_t) (septets[1] & 0x7F) << 7
-        | (uint32_t) (septets[2] & 0x7F) << 14
-        | (uint32_t) (septets[3] & 0x7F) << 21
-        | (uint32_t) septets[4] << 28;
+    const uint32_t bits = (uint32_t) (septets[0] & 0x7F) | (uint32_t) (septets[1] & 0x7F) << 7
+        | (uint32_t) (septets[2] & 0x7F) << 14 | (uint32_t) (septets[3] & 0x7F) << 21 | (uint32_t) septets[4] << 28;
     return floatFromBits (bits);
 }
 
@@ -110,8 +113,8 @@ std::optional<juce::String> decodeSlotName (const uint8_t* message, int size)
 
 OrganMessage decodeOrganMessage (const uint8_t* message, int size)
 {
-    if (size < operationCompleteLength || message[0] != sysExStart
-        || message[1] != manufacturerId || message[2] != familyId)
+    if (size < operationCompleteLength || message[0] != sysExStart || message[1] != manufacturerId
+        || message[2] != familyId)
         return {};
 
     switch (message[3])
@@ -126,8 +129,7 @@ OrganMessage decodeOrganMessage (const uint8_t* message, int size)
                 return {};
             return parameter (firstByteParameter + message[4], (float) message[5]);
 
-        case operationComplete:
-            return { OrganMessage::Kind::operationComplete, 0, 0.0f, {} };
+        case operationComplete: return { OrganMessage::Kind::operationComplete, 0, 0.0f, {} };
 
         case identityReply:
             if (size < identityReplyLength)
@@ -139,8 +141,7 @@ OrganMessage decodeOrganMessage (const uint8_t* message, int size)
                 return {};
             return slotNameMessage (message, size);
 
-        default:
-            return {};
+        default: return {};
     }
 }
 }   // namespace orvane::protocol

@@ -8,9 +8,15 @@ namespace orvane
 namespace
 {
 bool isLevel (int index) { return index >= 0 && index <= 3; }
-bool isRatio (int index) { return (index >= 39 && index <= 41) || (index >= 44 && index <= 49) || (index >= 52 && index <= 57); }
+bool isRatio (int index)
+{
+    return (index >= 39 && index <= 41) || (index >= 44 && index <= 49) || (index >= 52 && index <= 57);
+}
 bool isChorusPair (int index) { return index == 31 || index == 34; }
-bool isRatioShown (int index) { return (index >= 39 && index <= 41) || index == 45 || index == 49 || index == 53 || index == 57; }
+bool isRatioShown (int index)
+{
+    return (index >= 39 && index <= 41) || index == 45 || index == 49 || index == 53 || index == 57;
+}
 
 // The chorus factors enter in their single-precision values, widened to double.
 constexpr double mixFactor31 = (double) 0.12f;

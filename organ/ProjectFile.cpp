@@ -18,10 +18,7 @@ juce::File temporaryFileBeside (const juce::File& target)
 }
 }   // namespace
 
-bool hasProjectExtension (const juce::File& file)
-{
-    return file.getFileExtension().toUpperCase() == ".HOP";
-}
+bool hasProjectExtension (const juce::File& file) { return file.getFileExtension().toUpperCase() == ".HOP"; }
 
 std::optional<ProjectFileContent> readProjectFile (const void* data, size_t size)
 {
@@ -42,8 +39,8 @@ std::optional<ProjectFileContent> readProjectFile (const void* data, size_t size
 
 int projectValueCount (int32_t fileModelIndex, int32_t currentModelIndex)
 {
-    const bool withoutFunctions = fileModelIndex == modelWithoutAdditionalFunctions
-        || currentModelIndex == modelWithoutAdditionalFunctions;
+    const bool withoutFunctions =
+        fileModelIndex == modelWithoutAdditionalFunctions || currentModelIndex == modelWithoutAdditionalFunctions;
     return withoutFunctions ? firstByteParameter : numParameters;
 }
 

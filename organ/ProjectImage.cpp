@@ -15,10 +15,7 @@ void writeUInt32LE (uint8_t* dest, uint32_t value)
 }
 }   // namespace
 
-ProjectImage::ProjectImage()
-{
-    setToFactoryState();
-}
+ProjectImage::ProjectImage() { setToFactoryState(); }
 
 void ProjectImage::setToFactoryState()
 {
@@ -47,12 +44,8 @@ juce::MemoryBlock ProjectImage::toBytes() const
 
 uint32_t readUInt32LE (const uint8_t* bytes)
 {
-    return (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16)
-        | ((uint32_t) bytes[3] << 24);
+    return (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16) | ((uint32_t) bytes[3] << 24);
 }
 
-float readFloatLE (const uint8_t* bytes)
-{
-    return floatFromBits (readUInt32LE (bytes));
-}
+float readFloatLE (const uint8_t* bytes) { return floatFromBits (readUInt32LE (bytes)); }
 }   // namespace orvane

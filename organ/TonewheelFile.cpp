@@ -5,10 +5,7 @@
 
 namespace orvane::tonewheel
 {
-bool hasTonewheelExtension (const juce::File& file)
-{
-    return file.getFileExtension().toUpperCase() == ".OTW";
-}
+bool hasTonewheelExtension (const juce::File& file) { return file.getFileExtension().toUpperCase() == ".OTW"; }
 
 std::optional<Contents> readContents (const void* data, size_t size)
 {
@@ -19,7 +16,8 @@ std::optional<Contents> readContents (const void* data, size_t size)
     for (size_t i = 0; i < 4 && i < size; ++i)
         magic |= (uint32_t) bytes[i] << (8 * i);
 
-    if (magic != ProjectImage::magicNumber || size > (size_t) filedump::maxTonewheelFileSize || size < (size_t) headSize)
+    if (magic != ProjectImage::magicNumber || size > (size_t) filedump::maxTonewheelFileSize
+        || size < (size_t) headSize)
         return std::nullopt;
 
     Contents contents;

@@ -4,24 +4,12 @@ namespace orvane
 {
 // Row r selects row r of the overdrive presets.
 const OptionRow overdriveModelOptions[8] = {
-    "STANDARD CLASSIC",
-    "STANDARD ROCK",
-    "NRS CLASSIC",
-    "NRS ROCK",
-    "CLASSIC 1.2",
-    "ROCK 1.2",
-    "ANALOG",
-    "CRUNCH",
+    "STANDARD CLASSIC", "STANDARD ROCK", "NRS CLASSIC", "NRS ROCK", "CLASSIC 1.2", "ROCK 1.2", "ANALOG", "CRUNCH",
 };
 
 // Only the texts the items are created with: the organ's slot names replace them.
 const OptionRow tonewheelModelOptions[6] = {
-    "TONEWHEEL '30",
-    "TONEWHEEL '50",
-    "TONEWHEEL '70",
-    "TONEWHEEL BC_1936",
-    "TONEWHEEL B3_1956",
-    "TONEWHEEL A100_1961",
+    "TONEWHEEL '30", "TONEWHEEL '50", "TONEWHEEL '70", "TONEWHEEL BC_1936", "TONEWHEEL B3_1956", "TONEWHEEL A100_1961",
 };
 
 const OptionRow offOnOptions[2] = { "OFF", "ON" };

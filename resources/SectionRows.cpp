@@ -30,17 +30,18 @@ constexpr SectionRow heading (int section, RowPages pages, int y, const char* te
     return { section, pages, RowKind::heading, text, y };
 }
 
-constexpr SectionRow slider (int section, RowPages pages, int y, const char* caption, int parameter,
-                             double minimum, double maximum, double interval, const char* suffix)
+constexpr SectionRow slider (int section, RowPages pages, int y, const char* caption, int parameter, double minimum,
+                             double maximum, double interval, const char* suffix)
 {
     return { section, pages, RowKind::slider, caption, y, parameter, -1, minimum, maximum, interval, suffix };
 }
 
 // A Rotary row with one slider per CLASSIC/ROCK sub-page; the ROCK parameter lies 9 above.
-constexpr SectionRow rotaryPairSlider (int y, const char* caption, int classicParameter,
-                                       double minimum, double maximum, double interval, const char* suffix)
+constexpr SectionRow rotaryPairSlider (int y, const char* caption, int classicParameter, double minimum, double maximum,
+                                       double interval, const char* suffix)
 {
-    auto row = slider (rotarySection, RowPages::classicRock, y, caption, classicParameter, minimum, maximum, interval, suffix);
+    auto row =
+        slider (rotarySection, RowPages::classicRock, y, caption, classicParameter, minimum, maximum, interval, suffix);
     row.rockParameter = classicParameter + 9;
     return row;
 }
@@ -49,8 +50,8 @@ template <size_t numOptions>
 constexpr SectionRow selector (int section, int y, const char* caption, int width, int parameter,
                                const OptionRow (&options)[numOptions], int rockParameter = -1)
 {
-    return { section, RowPages::every, RowKind::selector, caption, y, parameter, rockParameter, 0, 0, 0, "",
-             width, options, (int) numOptions };
+    return { section, RowPages::every, RowKind::selector, caption,         y, parameter, rockParameter, 0, 0, 0,
+             "",      width,           options,           (int) numOptions };
 }
 
 constexpr SectionRow hiddenOnModel2 (SectionRow row)

@@ -49,7 +49,10 @@ public:
 class ArialDefaultLookAndFeel : public ArialResolving<juce::LookAndFeel_V4>
 {
 public:
-    ArialDefaultLookAndFeel() : previous (&juce::LookAndFeel::getDefaultLookAndFeel()) { useAsDefaultLookAndFeel (this); }
+    ArialDefaultLookAndFeel() : previous (&juce::LookAndFeel::getDefaultLookAndFeel())
+    {
+        useAsDefaultLookAndFeel (this);
+    }
 
     ~ArialDefaultLookAndFeel() override
     {

@@ -5,8 +5,8 @@ juce::Font AWLookAndFeel::getTextButtonFont (juce::TextButton&, int /*buttonHeig
     return font.withHeight ((float) (font.getHeight() * 0.8));
 }
 
-void AWLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
-                                  const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+void AWLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                  juce::TextLayout& textLayout)
 {
     // The boxes carry no icon, so the text keeps the whole text area.
     g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
@@ -18,20 +18,11 @@ void AWLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
     g.drawRect (0, 0, alert.getWidth(), alert.getHeight(), 1);
 }
 
-int AWLookAndFeel::getAlertWindowButtonHeight()
-{
-    return (int) (font.getHeight() * 1.4);
-}
+int AWLookAndFeel::getAlertWindowButtonHeight() { return (int) (font.getHeight() * 1.4); }
 
-juce::Font AWLookAndFeel::getAlertWindowMessageFont()
-{
-    return font;
-}
+juce::Font AWLookAndFeel::getAlertWindowMessageFont() { return font; }
 
-juce::Font AWLookAndFeel::getAlertWindowFont()
-{
-    return font;
-}
+juce::Font AWLookAndFeel::getAlertWindowFont() { return font; }
 
 CustomAlertWindow::CustomAlertWindow (const juce::String& title)
     : juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon), lookAndFeel (new AWLookAndFeel())
@@ -51,15 +42,17 @@ void CustomAlertWindow::enterModalStateUntilEnded (std::function<void (int)> onE
     hiddenWhileModal = false;
     const SafePointer<CustomAlertWindow> box (this);
     enterModalState (true,
-                     juce::ModalCallbackFunction::create ([box, onEnd = std::move (onEnd)] (int result)
-                                                          {
-                         if (box != nullptr && result == 0 && box->hiddenWhileModal && ! box->closedByRequest)
+                     juce::ModalCallbackFunction::create (
+                         [box, onEnd = std::move (onEnd)] (int result)
                          {
-                             box->enterModalStateUntilEnded (onEnd);
-                             return;
-                         }
-                         onEnd (result);
-                         delete box.getComponent(); }),
+                             if (box != nullptr && result == 0 && box->hiddenWhileModal && ! box->closedByRequest)
+                             {
+                                 box->enterModalStateUntilEnded (onEnd);
+                                 return;
+                             }
+                             onEnd (result);
+                             delete box.getComponent();
+                         }),
                      false);
 }
 
@@ -90,10 +83,7 @@ void CustomAlertWindow::visibilityChanged()
         hiddenWhileModal = true;
 }
 
-void CustomAlertWindow::holdSize()
-{
-    heldSize = getLocalBounds();
-}
+void CustomAlertWindow::holdSize() { heldSize = getLocalBounds(); }
 
 void CustomAlertWindow::updateMessage (const juce::String& message)
 {

@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-juce::Font CBLookAndFeel::getPopupMenuFont()
-{
-    return popupMenuFont;
-}
+juce::Font CBLookAndFeel::getPopupMenuFont() { return popupMenuFont; }
 
-void CBLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
-                                               int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+void CBLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight)
 {
     if (isSeparator)
     {
@@ -22,8 +19,8 @@ void CBLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool is
     idealWidth = (int) std::ceil (popupMenuFont.getStringWidthFloat (text)) + 2 * idealHeight;
 }
 
-void CBLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool /*isButtonDown*/,
-                                  int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+void CBLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool /*isButtonDown*/, int buttonX,
+                                  int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     constexpr float cornerSize = 3.0f;
 
@@ -36,18 +33,14 @@ void CBLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool
 
     const auto x = (float) buttonX, y = (float) buttonY, w = (float) buttonW, h = (float) buttonH;
     juce::Path arrow;
-    arrow.addTriangle (x + w / 4.0f, y + 3.0f * h / 8.0f,
-                       x + 3.0f * w / 4.0f, y + 3.0f * h / 8.0f,
-                       x + w / 2.0f, y + 5.0f * h / 8.0f);
+    arrow.addTriangle (x + w / 4.0f, y + 3.0f * h / 8.0f, x + 3.0f * w / 4.0f, y + 3.0f * h / 8.0f, x + w / 2.0f,
+                       y + 5.0f * h / 8.0f);
 
     g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.3f));
     g.fillPath (arrow);
 }
 
-juce::Font CBLookAndFeel::getComboBoxFont (juce::ComboBox&)
-{
-    return comboBoxFont;
-}
+juce::Font CBLookAndFeel::getComboBoxFont (juce::ComboBox&) { return comboBoxFont; }
 
 void CBLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
@@ -56,10 +49,7 @@ void CBLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& labe
     label.setFont (getComboBoxFont (box));
 }
 
-CustomComboBox::CustomComboBox() : lookAndFeel (new CBLookAndFeel())
-{
-    setLookAndFeel (lookAndFeel);
-}
+CustomComboBox::CustomComboBox() : lookAndFeel (new CBLookAndFeel()) { setLookAndFeel (lookAndFeel); }
 
 CustomComboBox::~CustomComboBox()
 {

@@ -39,9 +39,7 @@ void QueuedEventDispatcher::keepConnectionMoving()
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
 }
 #else
-void QueuedEventDispatcher::keepConnectionMoving()
-{
-}
+void QueuedEventDispatcher::keepConnectionMoving() {}
 #endif
 
 QueuedEventDispatcher::QueuedEventDispatcher (juce::Component& windowToWatch)

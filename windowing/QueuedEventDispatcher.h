@@ -26,8 +26,7 @@
     upgrade must re-check that this call still reads and dispatches the connection's events, and
     whether the framework now flushes after each repaint and reads the queued events itself
     (then this object can go); tests/unit/QueuedEventsTest.cpp shows both faults. */
-class QueuedEventDispatcher : private juce::ComponentPeer::VBlankListener,
-                              private juce::AsyncUpdater
+class QueuedEventDispatcher : private juce::ComponentPeer::VBlankListener, private juce::AsyncUpdater
 {
 public:
     /** Starts watching `window`, which must be on the desktop already. */

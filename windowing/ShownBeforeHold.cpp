@@ -20,7 +20,8 @@ void waitUntilShownWhole (::Display* display, ::Window window, int width, int he
             juce::XWindowSystemUtilities::ScopedXLock lock;
             x->xGetWindowAttributes (display, window, &attributes);
         }
-        const bool whole = attributes.map_state == IsViewable && attributes.width == width && attributes.height == height;
+        const bool whole =
+            attributes.map_state == IsViewable && attributes.width == width && attributes.height == height;
         if (whole || juce::Time::getMillisecondCounter() > deadline)
             return;
         juce::Thread::sleep (5);

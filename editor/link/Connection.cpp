@@ -8,10 +8,14 @@ namespace
 const juce::String organPortName ("Halvorin Orvane MIDI Port");
 
 const juce::String searchingText ("  Searching for the connected device...  ");
-const juce::String portInUseText ("  The midi port may be in use by another  \n  application. Please, close it and retry.  ");
-const juce::String deviceNotFoundText ("  Device not found!  The firmware of the device is too old or the midi port may be in use by another application. Please, close it and retry.  ");
-const juce::String receiveFailedText ("  Communication error!  \n  Failed to receive data.  \n  Please, reconnect to the device.  ");
-const juce::String connectionLostText ("  Communication error!  \n  Device lost connection.  \n  Please, reconnect to the device.  ");
+const juce::String portInUseText (
+    "  The midi port may be in use by another  \n  application. Please, close it and retry.  ");
+const juce::String deviceNotFoundText ("  Device not found!  The firmware of the device is too old or the midi port "
+                                       "may be in use by another application. Please, close it and retry.  ");
+const juce::String receiveFailedText (
+    "  Communication error!  \n  Failed to receive data.  \n  Please, reconnect to the device.  ");
+const juce::String connectionLostText (
+    "  Communication error!  \n  Device lost connection.  \n  Please, reconnect to the device.  ");
 }   // namespace
 
 bool MainContentComponent::openInput (int index)
@@ -112,8 +116,7 @@ void MainContentComponent::searchStep()
     // The framework may run a step that was already due when the MIDI thread stopped the
     // timer for an identity reply: walking on would leave the organ's ports mid-download. A
     // download that an earlier search left pending does not hold this search up.
-    const auto answered = [this]
-    { return connected.load() || answeredSearch.load() == searchGeneration.load(); };
+    const auto answered = [this] { return connected.load() || answeredSearch.load() == searchGeneration.load(); };
     if (answered())
         return;
 

@@ -13,7 +13,9 @@ juce::String deviceCheckErrorText (int reason)
     switch (reason)
     {
         case editorOutOfDate: return "  The Editor is out of date. Please, download the latest version.  ";
-        case firmwareOutOfDate: return "  The firmware of the device is out of date.  \n  Please, update the firmware to the latest version.  ";
+        case firmwareOutOfDate:
+            return "  The firmware of the device is out of date.  \n  Please, update the firmware to the latest "
+                   "version.  ";
         case unsupportedModel: return "  This model is not supported.  \n  Please, contact customer service.  ";
         default: return {};
     }
@@ -43,8 +45,8 @@ void MainContentComponent::handleIdentityReply (const orvane::protocol::Identity
     }
     pendingOperation = noOperation;
 
-    const int reason = orvane::identity::refusalReason (reply.protocolLevel, projectImage.modelIndex,
-                                                        projectImage.hardwareRevision);
+    const int reason =
+        orvane::identity::refusalReason (reply.protocolLevel, projectImage.modelIndex, projectImage.hardwareRevision);
     if (reason != orvane::identity::accepted)
     {
         // Ends whatever the time-out guards: a download that an earlier reply of this search

@@ -1,10 +1,7 @@
 #include "editor/MainContentComponent.h"
 #include "organ/OrganProtocol.h"
 
-void MainContentComponent::sendToOrgan (const juce::MidiMessage& message)
-{
-    midiOutput.send (message);
-}
+void MainContentComponent::sendToOrgan (const juce::MidiMessage& message) { midiOutput.send (message); }
 
 void MainContentComponent::sendParameter (uint8_t index)
 {

@@ -41,8 +41,7 @@ void MainContentComponent::openProjectFile (const juce::File& file)
     // Something that is not a plain file, or that cannot be read whole, is refused like a
     // wrong one; bytes after the image are ignored, so one more than it tells nothing new.
     const auto data = orvane::readRegularFile (file, (size_t) orvane::ProjectImage::byteSize);
-    const auto content = data.has_value() ? orvane::readProjectFile (data->getData(), data->getSize())
-                                          : std::nullopt;
+    const auto content = data.has_value() ? orvane::readProjectFile (data->getData(), data->getSize()) : std::nullopt;
     if (! content.has_value())
     {
         showOkBox (fileCorruptedText);

@@ -55,9 +55,7 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
                 post (InternalMessage::operationComplete, (int32_t) searchGeneration.load(), pending);
             break;
 
-        case Kind::identityReply:
-            handleIdentityReply (protocol::decodeIdentityReply (receiveBuffer.data()));
-            break;
+        case Kind::identityReply: handleIdentityReply (protocol::decodeIdentityReply (receiveBuffer.data())); break;
 
         case Kind::slotName:
         {
@@ -70,7 +68,6 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
             break;
         }
 
-        case Kind::ignored:
-            break;
+        case Kind::ignored: break;
     }
 }

@@ -6,7 +6,8 @@
 
 namespace
 {
-const juce::String resetQuestionText ("  Warning!  All data will be reset to the default values. Do you want to continue?  ");
+const juce::String resetQuestionText (
+    "  Warning!  All data will be reset to the default values. Do you want to continue?  ");
 const juce::String storedText ("  All data has been stored successfully.  ");
 const juce::String resetDoneText ("  All data has been reset successfully.  ");
 const juce::String storeFailedText ("  Missing confirmation error!  \n  Failed to store data.  ");

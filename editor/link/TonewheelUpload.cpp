@@ -20,7 +20,8 @@ namespace filedump = orvane::filedump;
 
 const juce::String transmittingText ("  Transmitting tonewheel file to the device...  ");
 const juce::String abortedText ("  Transmission aborted.  \n  ");
-const juce::String deletedText ("  The tonewheel has been deleted!  The organ may not work properly.  Please, reload the tonewheel.  ");
+const juce::String deletedText (
+    "  The tonewheel has been deleted!  The organ may not work properly.  Please, reload the tonewheel.  ");
 
 constexpr int maxNaksPerPacket = 3;
 
@@ -79,8 +80,8 @@ void MainContentComponent::uploadTonewheelFile (int slot, const juce::File& file
     // One byte over the largest file is read, so a larger one (or one that grew while it
     // was read) is refused; so is anything that is not a plain file or cannot be read whole.
     const auto data = orvane::readRegularFile (file, (size_t) filedump::maxTonewheelFileSize);
-    const auto contents = data.has_value() ? orvane::tonewheel::readContents (data->getData(), data->getSize())
-                                           : std::nullopt;
+    const auto contents =
+        data.has_value() ? orvane::tonewheel::readContents (data->getData(), data->getSize()) : std::nullopt;
     if (! contents)
     {
         showOkBox (fileCorruptedText);
@@ -180,8 +181,7 @@ void MainContentComponent::handleFileDumpHandshake (const juce::MidiMessage& mes
             post (InternalMessage::uploadStatus, aborted);
             break;
 
-        case Kind::ignored:
-            break;
+        case Kind::ignored: break;
     }
 }
 
@@ -224,8 +224,7 @@ void MainContentComponent::handleTonewheelTransferStatus (int status)
             reconnectAwaitingReply();
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -285,7 +284,4 @@ bool MainContentComponent::transferUnderWay() const noexcept
 // One transfer at a time: a box that replaced the progress box (a store's answer, say) leaves
 // the panel free while the transfer runs on, and a second header would cut into it and
 // overwrite the buffer that its packets are read from.
-bool MainContentComponent::uploadMayStart() const noexcept
-{
-    return connected.load() && ! transferUnderWay();
-}
+bool MainContentComponent::uploadMayStart() const noexcept { return connected.load() && ! transferUnderWay(); }

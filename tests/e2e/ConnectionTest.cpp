@@ -12,19 +12,23 @@ using emulator::Answer;
 
 namespace
 {
-const juce::String portInUseText ("  The midi port may be in use by another  \n  application. Please, close it and retry.  ");
+const juce::String portInUseText (
+    "  The midi port may be in use by another  \n  application. Please, close it and retry.  ");
 
 /** Waits until the organ has received `marker`, which the test sent on the editor's own output
     (the organ reads that connection in order, so what the editor sent before it has arrived),
     and leaves the organ's whole record in `received`. */
-bool receivedThrough (emulator::OrganEmulator& organ, const emulator::Bytes& marker, std::vector<emulator::Message>& received)
+bool receivedThrough (emulator::OrganEmulator& organ, const emulator::Bytes& marker,
+                      std::vector<emulator::Message>& received)
 {
-    return organ.waitUntil ([&]
-                            {
-        received = organ.getReceived();
-        return std::any_of (received.cbegin(), received.cend(), [&] (const emulator::Message& m)
-                            { return m.bytes == marker; }); },
-                            3000);
+    return organ.waitUntil (
+        [&]
+        {
+            received = organ.getReceived();
+            return std::any_of (received.cbegin(), received.cend(),
+                                [&] (const emulator::Message& m) { return m.bytes == marker; });
+        },
+        3000);
 }
 }   // namespace
 
@@ -112,9 +116,7 @@ TEST (Connection, SearchWalksThePairsFromTheTopWhenTheNameIsMissing)
     }
     EXPECT_TRUE (paced (boxAt - clickedAt, 2500.0));
 
-    test::runMessageLoopUntil ([&]
-                               { return ! rig.connect().getToggleState(); },
-                               1000);
+    test::runMessageLoopUntil ([&] { return ! rig.connect().getToggleState(); }, 1000);
     EXPECT_FALSE (rig.connect().getToggleState());
     EXPECT_EQ (Access::inIdx (*rig.editor), 2);
     EXPECT_EQ (Access::outIdx (*rig.editor), -1);
@@ -144,23 +146,17 @@ TEST (Connection, SearchTriesEveryPairInItsOrder)
         int rememberedIn, rememberedOut;   // -1: none
     };
     const Case cases[] = {
-        { 1, 1, true, -1, -1 },
-        { 1, 1, false, 0, 0 },
-        { 2, 3, true, 1, 1 },
-        { 2, 3, false, 1, 1 },
-        { 3, 2, true, 1, 1 },
-        { 3, 2, false, 1, 1 },
-        { 4, 4, true, 1, 1 },
-        { 4, 4, false, 1, 1 },
+        { 1, 1, true, -1, -1 }, { 1, 1, false, 0, 0 }, { 2, 3, true, 1, 1 }, { 2, 3, false, 1, 1 },
+        { 3, 2, true, 1, 1 },   { 3, 2, false, 1, 1 }, { 4, 4, true, 1, 1 }, { 4, 4, false, 1, 1 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.inputs) + "x" + juce::String (c.outputs) + (c.organAnswers ? ", organ on P0" : ", no organ"));
+        SCOPED_TRACE (juce::String (c.inputs) + "x" + juce::String (c.outputs)
+                      + (c.organAnswers ? ", organ on P0" : ", no organ"));
         Rig rig;
         auto options = organOptions();
         options.portName = "P0";
-        const auto port = [] (int number)
-        { return "P" + juce::String (number); };
+        const auto port = [] (int number) { return "P" + juce::String (number); };
         for (int i = 1; i < std::max (c.inputs, c.outputs); ++i)
             options.decoys.push_back ({ port (i), false, i < c.inputs, i < c.outputs });
         if (! c.organAnswers)
@@ -217,10 +213,12 @@ TEST (Connection, SearchStepDueAfterTheIdentityWasAcceptedStaysOnTheOrgan)
         rig.startOrgan (options);
         rig.startEditor();
         rig.clickConnect();
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return c.downloadStalls ? rig.editor->getPendingOperation() == downloadStep1
-                                                                    : rig.editor->isConnected(); },
-                                          3000));
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] {
+                return c.downloadStalls ? rig.editor->getPendingOperation() == downloadStep1
+                                        : rig.editor->isConnected();
+            },
+            3000));
         const int in = Access::inIdx (*rig.editor), out = Access::outIdx (*rig.editor);
 
         Access::fireTimer (*rig.editor, searchTimer);
@@ -311,8 +309,10 @@ TEST (Connection, NoInputButTwoOutputsOpensBothOutputsInTheFirstStep)
     EXPECT_TRUE (paced (rig.boxes->timeOf (notFoundText) - clickedAt, 500.0));
     // The editor closes one output before it opens the next, and the organ takes a hang-up and
     // a new connection in turns of its own: Out B may be seen closed before Out A is seen open.
-    const auto outputsSettled = [&]
-    { return rig.organ->getConnectionCount ("Out B", false) == 0 && rig.organ->getConnectionCount ("Out A", false) == 1; };
+    const auto outputsSettled = [&] {
+        return rig.organ->getConnectionCount ("Out B", false) == 0
+            && rig.organ->getConnectionCount ("Out A", false) == 1;
+    };
     EXPECT_TRUE (rig.organ->waitUntil (outputsSettled, 3000));
     EXPECT_EQ (rig.organ->getConnectionCount ("Out B", false), 0) << "opened first, then replaced";
     EXPECT_EQ (rig.organ->getConnectionCount ("Out A", false), 1) << "opened last, left open";
@@ -359,8 +359,10 @@ TEST (Connection, RefusedOrgansLeaveThePortsOpenAndConnectOff)
         const char* text;
     };
     const Case cases[] = {
-        { { 0, 3, 0, 1, 0, 0 }, "  The firmware of the device is out of date.  \n  Please, update the firmware to the latest version.  " },
-        { { 4, 3, 0, 1, 0, 0 }, "  The firmware of the device is out of date.  \n  Please, update the firmware to the latest version.  " },
+        { { 0, 3, 0, 1, 0, 0 },
+          "  The firmware of the device is out of date.  \n  Please, update the firmware to the latest version.  " },
+        { { 4, 3, 0, 1, 0, 0 },
+          "  The firmware of the device is out of date.  \n  Please, update the firmware to the latest version.  " },
         { { 6, 3, 0, 1, 0, 0 }, "  The Editor is out of date. Please, download the latest version.  " },
         { { 5, 7, 0, 1, 0, 0 }, "  This model is not supported.  \n  Please, contact customer service.  " },
         { { 5, 4, 2, 1, 0, 0 }, "  This model is not supported.  \n  Please, contact customer service.  " },
@@ -373,9 +375,7 @@ TEST (Connection, RefusedOrgansLeaveThePortsOpenAndConnectOff)
         rig.startEditor();
         rig.clickConnect();
         ASSERT_TRUE (rig.waitForBox (c.text, 2000)) << (int) c.identity.protocol << " " << (int) c.identity.model;
-        test::runMessageLoopUntil ([&]
-                                   { return ! rig.connect().getToggleState(); },
-                                   1000);
+        test::runMessageLoopUntil ([&] { return ! rig.connect().getToggleState(); }, 1000);
         EXPECT_FALSE (rig.connect().getToggleState());
         EXPECT_FALSE (rig.editor->isConnected());
         EXPECT_EQ (rig.editor->getPendingOperation(), noOperation);
@@ -422,9 +422,7 @@ TEST (Connection, CancelDuringTheSearchStopsIt)
 
     rig.clickConnect();
     ASSERT_TRUE (rig.waitForBox (searchingText, 1000));
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       { return ! rig.pingsReceived().empty(); },
-                                       3000))
+    ASSERT_TRUE (rig.organ->waitUntil ([&] { return ! rig.pingsReceived().empty(); }, 3000))
         << "a step of the search has asked";
     auto* box = Access::messageBox (*rig.editor);
     ASSERT_NE (box, nullptr);
@@ -441,8 +439,8 @@ TEST (Connection, CancelDuringTheSearchStopsIt)
     test::runMessageLoopFor (1200);   // more than two steps of the search
     std::vector<emulator::Message> received;
     ASSERT_TRUE (receivedThrough (*rig.organ, afterCancel, received));
-    const auto mark = std::find_if (received.cbegin(), received.cend(), [&] (const emulator::Message& m)
-                                    { return m.bytes == afterCancel; });
+    const auto mark = std::find_if (received.cbegin(), received.cend(),
+                                    [&] (const emulator::Message& m) { return m.bytes == afterCancel; });
     EXPECT_EQ (std::count_if (mark, received.cend(), isIdentityRequest), 0) << "no further steps";
     EXPECT_EQ (rig.organ->getConnectionCount (organPort, false), 1) << "the ports stay open";
 }
@@ -456,9 +454,7 @@ TEST (Connection, CancelDuringTheDownloadEndsItAndNeitherALateAnswerNorTheTimeOu
     rig.startEditor();
 
     rig.clickConnect();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return rig.editor->getPendingOperation() == downloadStep2; },
-                                            2000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rig.editor->getPendingOperation() == downloadStep2; }, 2000));
     auto* box = Access::messageBox (*rig.editor);
     ASSERT_NE (box, nullptr);
     box->exitModalState (1);
@@ -481,9 +477,10 @@ TEST (Connection, CancelDuringTheDownloadEndsItAndNeitherALateAnswerNorTheTimeOu
 
     std::vector<emulator::Message> received;
     ASSERT_TRUE (receivedThrough (*rig.organ, afterCancel, received));
-    const auto mark = std::find_if (received.cbegin(), received.cend(), [&] (const emulator::Message& m)
-                                    { return m.bytes == afterCancel; });
-    EXPECT_EQ (received.cend() - mark, 1) << "the editor sent more after the Cancel: " << emulator::describe (received.back().bytes);
+    const auto mark = std::find_if (received.cbegin(), received.cend(),
+                                    [&] (const emulator::Message& m) { return m.bytes == afterCancel; });
+    EXPECT_EQ (received.cend() - mark, 1)
+        << "the editor sent more after the Cancel: " << emulator::describe (received.back().bytes);
     for (const auto& m : received)
         EXPECT_FALSE (m.bytes.size() == 6 && m.bytes[3] == 0x04 && m.bytes[4] == 0x7C) << "no third request";
 }
@@ -499,14 +496,16 @@ TEST (Connection, WatchdogKeepsAnAnsweringOrganConnected)
 
     // A ping every 3000 ms from the connection on.
     std::vector<double> pingTimes;
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            {
-        pingTimes.clear();
-        for (const auto& s : sendTimes->get())
-            if (s.bytes == identityRequest)
-                pingTimes.push_back (s.timeMs);
-        return pingTimes.size() >= 4; },
-                                            14000));
+    ASSERT_TRUE (test::runMessageLoopUntil (
+        [&]
+        {
+            pingTimes.clear();
+            for (const auto& s : sendTimes->get())
+                if (s.bytes == identityRequest)
+                    pingTimes.push_back (s.timeMs);
+            return pingTimes.size() >= 4;
+        },
+        14000));
     EXPECT_TRUE (rig.editor->isConnected());
     EXPECT_FALSE (rig.boxes->sawBox (lostText));
     for (size_t i = 1; i < pingTimes.size(); ++i)
@@ -548,9 +547,7 @@ TEST (Connection, UserSwitchingConnectOffClosesBothPortsWithoutABox)
     ASSERT_TRUE (rig.waitConnected());
 
     rig.clickConnect();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return ! rig.editor->isConnected(); },
-                                            1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! rig.editor->isConnected(); }, 1000));
     test::runMessageLoopFor (100);
     EXPECT_EQ (rig.organ->getConnectionCount (organPort, true), 0);
     EXPECT_EQ (rig.organ->getConnectionCount (organPort, false), 0);
@@ -660,9 +657,7 @@ TEST (Connection, ACompletedConnectionRemembersItsPortPairOnce)
     const auto firstContent = settingsFile.loadFileAsString();
     juce::Thread::sleep (1100);   // file times have a resolution of a second on some systems
     rig.clickConnect();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return ! rig.connect().getToggleState(); },
-                                            1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! rig.connect().getToggleState(); }, 1000));
     rig.clickConnect();
     ASSERT_TRUE (rig.waitConnected());
     test::runMessageLoopFor (100);
@@ -747,9 +742,7 @@ TEST (Connection, CancelDuringTheReplysAcceptanceLeavesNoTimeOutRunning)
     ports = std::make_unique<HoldingPorts> (std::move (ports), heldSend);
 
     rig.clickConnect();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return heldSend->holding.wait (0); },
-                                      3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return heldSend->holding.wait (0); }, 3000));
     ASSERT_EQ (rig.editor->getPendingOperation(), downloadStep1);
     ASSERT_FALSE (Access::isTimerRunning (*rig.editor, receiveTimer)) << "the send is held after the time-out's start";
     auto* searchBox = Access::messageBox (*rig.editor);
@@ -757,22 +750,21 @@ TEST (Connection, CancelDuringTheReplysAcceptanceLeavesNoTimeOutRunning)
     searchBox->exitModalState (1);   // its Cancel
     // Let go of the send once the Cancel has been handled; a Cancel that waits for the
     // acceptance is let go by the send's time-out.
-    juce::MessageManager::callAsync ([heldSend]
-                                     { heldSend->released.signal(); });
+    juce::MessageManager::callAsync ([heldSend] { heldSend->released.signal(); });
 
     // The reply's handling has ended once a value that the organ sends after the request came
     // has been taken: the input thread takes one message at a time.
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       {
-        const auto received = rig.organ->getReceived();
-        return std::any_of (received.cbegin(), received.cend(), [] (const emulator::Message& m)
-                            { return m.bytes.size() == 6 && m.bytes[3] == 0x04; }); },
-                                       (int) scaled (3000)));
+    ASSERT_TRUE (rig.organ->waitUntil (
+        [&]
+        {
+            const auto received = rig.organ->getReceived();
+            return std::any_of (received.cbegin(), received.cend(),
+                                [] (const emulator::Message& m) { return m.bytes.size() == 6 && m.bytes[3] == 0x04; });
+        },
+        (int) scaled (3000)));
     const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
     rig.organ->sendParameter (0, marker);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return rig.editor->getProjectImage().getValue (0) == marker; },
-                                      3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.editor->getProjectImage().getValue (0) == marker; }, 3000));
 
     // The receive time-out alone would bring the box: none runs, so none comes.
     EXPECT_FALSE (Access::isTimerRunning (*rig.editor, receiveTimer)) << "a receive time-out runs after the Cancel";

@@ -24,9 +24,12 @@ inline const juce::String organPort ("Halvorin Orvane MIDI Port");
 
 // The texts of the editor's boxes that more than one test file waits for.
 inline const juce::String searchingText ("  Searching for the connected device...  ");
-inline const juce::String notFoundText ("  Device not found!  The firmware of the device is too old or the midi port may be in use by another application. Please, close it and retry.  ");
-inline const juce::String receiveFailedText ("  Communication error!  \n  Failed to receive data.  \n  Please, reconnect to the device.  ");
-inline const juce::String lostText ("  Communication error!  \n  Device lost connection.  \n  Please, reconnect to the device.  ");
+inline const juce::String notFoundText ("  Device not found!  The firmware of the device is too old or the midi port "
+                                        "may be in use by another application. Please, close it and retry.  ");
+inline const juce::String receiveFailedText (
+    "  Communication error!  \n  Failed to receive data.  \n  Please, reconnect to the device.  ");
+inline const juce::String lostText (
+    "  Communication error!  \n  Device lost connection.  \n  Please, reconnect to the device.  ");
 inline const juce::String transmittingParametersText ("  Transmitting all parameters to the device...  ");
 inline const juce::String transmittingTonewheelText ("  Transmitting tonewheel file to the device...  ");
 inline const juce::String storeFailedText ("  Missing confirmation error!  \n  Failed to store data.  ");
@@ -63,10 +66,12 @@ public:
                 return;
             // Posted, so that it runs once the box is modal: inside a synchronous box's own
             // loop, or after an asynchronous box has entered its modal state.
-            juce::MessageManager::callAsync ([s, text, open = juce::Component::SafePointer<CustomAlertWindow> (&box)]
-                                             {
-                if (auto* b = open.getComponent())
-                    b->exitModalState (s->resultFor (text)); });
+            juce::MessageManager::callAsync (
+                [s, text, open = juce::Component::SafePointer<CustomAlertWindow> (&box)]
+                {
+                    if (auto* b = open.getComponent())
+                        b->exitModalState (s->resultFor (text));
+                });
         };
     }
 
@@ -79,7 +84,10 @@ public:
     void answer (const juce::String& text, std::function<int()> result) { state->answers[text] = std::move (result); }
 
     /** Calls `action` as the box of this text opens, before the box takes the input. */
-    void whenOpened (const juce::String& text, std::function<void()> action) { state->openActions[text] = std::move (action); }
+    void whenOpened (const juce::String& text, std::function<void()> action)
+    {
+        state->openActions[text] = std::move (action);
+    }
 
     /** The texts of the boxes in the order they opened. */
     juce::StringArray texts() const
@@ -93,8 +101,8 @@ public:
     bool sawBox (const juce::String& text) const { return timeOf (text) >= 0; }
     int timesSeen (const juce::String& text) const
     {
-        return (int) std::count_if (state->seen.begin(), state->seen.end(), [&] (const Seen& s)
-                                    { return s.text == text; });
+        return (int) std::count_if (state->seen.begin(), state->seen.end(),
+                                    [&] (const Seen& s) { return s.text == text; });
     }
     double timeOf (const juce::String& text) const
     {
@@ -266,15 +274,11 @@ struct Rig
 
     bool waitConnected (int timeoutMs = 3000)
     {
-        return test::runMessageLoopUntil ([this]
-                                          { return editor->isConnected(); },
-                                          timeoutMs);
+        return test::runMessageLoopUntil ([this] { return editor->isConnected(); }, timeoutMs);
     }
     bool waitForBox (const juce::String& text, int timeoutMs)
     {
-        return test::runMessageLoopUntil ([&]
-                                          { return boxes->sawBox (text); },
-                                          timeoutMs);
+        return test::runMessageLoopUntil ([&] { return boxes->sawBox (text); }, timeoutMs);
     }
 
     /** Opens the editor's output port afresh, stamping what it sends; the record of it. */

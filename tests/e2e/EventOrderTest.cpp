@@ -27,7 +27,8 @@ struct Poll : juce::Timer
 
 juce::String messageOf (CustomAlertWindow* box)
 {
-    return box == nullptr ? "(no box)" : box->getDescription().fromFirstOccurrenceOf (box->getName() + ". ", false, false);
+    return box == nullptr ? "(no box)"
+                          : box->getDescription().fromFirstOccurrenceOf (box->getName() + ". ", false, false);
 }
 
 /** Watches, also inside modal loops, for the first moment that `moment` holds: the box open
@@ -35,7 +36,8 @@ juce::String messageOf (CustomAlertWindow* box)
 class BoxAtMoment : private juce::Timer
 {
 public:
-    BoxAtMoment (MainContentComponent& watched, std::function<bool()> when) : editor (watched), moment (std::move (when))
+    BoxAtMoment (MainContentComponent& watched, std::function<bool()> when)
+        : editor (watched), moment (std::move (when))
     {
         startTimer (5);
     }
@@ -71,7 +73,8 @@ bool isDownloadStep (PendingOperation op) { return op >= downloadStep1 && op <= 
 class WatchedInput : public MidiInputPort
 {
 public:
-    WatchedInput (std::unique_ptr<MidiInputPort> wrapped, juce::WaitableEvent& closingBegun, std::atomic<int>& closedCount)
+    WatchedInput (std::unique_ptr<MidiInputPort> wrapped, juce::WaitableEvent& closingBegun,
+                  std::atomic<int>& closedCount)
         : port (std::move (wrapped)), closing (closingBegun), closed (closedCount)
     {
     }
@@ -175,14 +178,10 @@ TEST (EventOrder, LostConnectionBoxOpenedBeforeTheBulkSendStaysOpen)
 
     // The bulk send runs inside the lost-connection box's loop; the box open once it has run is
     // the one the player must still find, and then answers.
-    BoxAtMoment afterBulkSend (*rig.editor, [&]
-                               { return ! Access::isTimerRunning (*rig.editor, bulkSendTimer); });
+    BoxAtMoment afterBulkSend (*rig.editor, [&] { return ! Access::isTimerRunning (*rig.editor, bulkSendTimer); });
 
-    juce::MessageManager::callAsync ([&]
-                                     { Access::fireTimer (*rig.editor, watchdogTimer); });
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return afterBulkSend.caught; },
-                                      5000));
+    juce::MessageManager::callAsync ([&] { Access::fireTimer (*rig.editor, watchdogTimer); });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return afterBulkSend.caught; }, 5000));
 
     EXPECT_EQ (afterBulkSend.text, lostText);
     EXPECT_TRUE (rig.boxes->sawBox (transmittingParametersText));
@@ -204,14 +203,11 @@ TEST (EventOrder, ASearchIsNotEndedByTheTimeOutOfADownloadALateReplyStarted)
     rig.clickConnect();
     ASSERT_TRUE (rig.waitForBox (notFoundText, (int) scaled (4000)));
     // The reply arms the download's time-out last of all.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return Access::isTimerRunning (*rig.editor, receiveTimer); },
-                                      (int) scaled (5000)));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return Access::isTimerRunning (*rig.editor, receiveTimer); }, (int) scaled (5000)));
 
     rig.clickConnect();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return rig.boxes->timesSeen (notFoundText) == 2; },
-                                      (int) scaled (4000)));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.boxes->timesSeen (notFoundText) == 2; }, (int) scaled (4000)));
     EXPECT_FALSE (Access::isTimerRunning (*rig.editor, receiveTimer));
     EXPECT_FALSE (rig.boxes->sawBox (receiveFailedText));
 }
@@ -227,8 +223,8 @@ TEST (EventOrder, AReplyHandledDuringTheClickLeavesNoDownloadBehind)
         const char* name;
         bool switchOn;   // the click's direction
     };
-    for (const Case& c : { Case { "switched on after the search gave up", true },
-                           Case { "switched off during the download", false } })
+    for (const Case& c :
+         { Case { "switched on after the search gave up", true }, Case { "switched off during the download", false } })
     {
         SCOPED_TRACE (c.name);
         Rig rig;
@@ -246,14 +242,11 @@ TEST (EventOrder, AReplyHandledDuringTheClickLeavesNoDownloadBehind)
         if (c.switchOn)
         {
             ASSERT_TRUE (rig.waitForBox (notFoundText, (int) scaled (4000)));
-            ASSERT_TRUE (runMessageLoopUntil ([&]
-                                              { return ! rig.connect().getToggleState(); },
-                                              (int) scaled (4000)));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return ! rig.connect().getToggleState(); }, (int) scaled (4000)));
         }
         else
         {
-            ASSERT_TRUE (runMessageLoopUntil ([&]
-                                              { return Access::isTimerRunning (*rig.editor, receiveTimer); },
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::isTimerRunning (*rig.editor, receiveTimer); },
                                               (int) scaled (4000)));
         }
 
@@ -294,20 +287,16 @@ TEST (EventOrder, TheDownloadBehindTheSearchsEndLeavesTheBoxThatReplacedItsBox)
     rig.connect().setToggleState (false, juce::sendNotification);
 
     rig.boxes->keepOpen().addArray ({ notFoundText, storeFailedText });
-    rig.boxes->whenOpened (notFoundText, [&]
-                           { juce::MessageManager::callAsync ([&]
-                                                              { Access::fireTimer (*rig.editor, storeTimer); }); });
-    rig.boxes->whenOpened (storeFailedText, [&]
-                           { rig.organ->sendRaw (identityReply); });
+    rig.boxes->whenOpened (notFoundText,
+                           [&]
+                           { juce::MessageManager::callAsync ([&] { Access::fireTimer (*rig.editor, storeTimer); }); });
+    rig.boxes->whenOpened (storeFailedText, [&] { rig.organ->sendRaw (identityReply); });
 
     // Once the download has completed, the box open then is read and answered.
-    BoxAtMoment whenConnected (*rig.editor, [&]
-                               { return rig.editor->isConnected(); });
+    BoxAtMoment whenConnected (*rig.editor, [&] { return rig.editor->isConnected(); });
 
     rig.clickConnect();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return whenConnected.caught; },
-                                      (int) scaled (8000)));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return whenConnected.caught; }, (int) scaled (8000)));
 
     EXPECT_TRUE (rig.boxes->sawBox (notFoundText));
     EXPECT_EQ (whenConnected.text, storeFailedText);
@@ -328,24 +317,21 @@ TEST (EventOrder, AnAnswerToAStepOfAnOlderSearchConnectsNothing)
     rig.startOrgan (options);
     rig.startEditor();
     rig.clickConnect();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return rig.editor->getPendingOperation() == downloadStep3; },
-                                      (int) scaled (4000)));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return rig.editor->getPendingOperation() == downloadStep3; }, (int) scaled (4000)));
 
     rig.connect().setToggleState (false, juce::sendNotification);
     const auto requestsBefore = rig.pingsReceived().size();
     rig.connect().setToggleState (true, juce::sendNotification);
 
     // The organ has read the new search's request, so it has taken the input opened before it.
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       { return rig.pingsReceived().size() > requestsBefore; },
-                                       (int) scaled (4000)));
+    ASSERT_TRUE (
+        rig.organ->waitUntil ([&] { return rig.pingsReceived().size() > requestsBefore; }, (int) scaled (4000)));
     rig.organ->sendRaw (operationComplete);
 
     bool everConnected = false;
     Poll poll;
-    poll.step = [&]
-    { everConnected = everConnected || rig.editor->isConnected(); };
+    poll.step = [&] { everConnected = everConnected || rig.editor->isConnected(); };
     poll.startTimer (5);
     const bool searchEnded = rig.waitForBox (notFoundText, (int) scaled (4000));
     poll.stopTimer();
@@ -376,9 +362,7 @@ bool waitWithLoopStill (const std::function<bool()>& condition, int timeoutMs)
 void replyWithLoopStill (Rig& rig)
 {
     rig.organ->sendRaw (identityReply);
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return rig.editor->getPendingOperation() == downloadStep1; },
-                                    5000));
+    ASSERT_TRUE (waitWithLoopStill ([&] { return rig.editor->getPendingOperation() == downloadStep1; }, 5000));
 }
 
 /** Lets the message thread handle what was queued: the download must still wait for the
@@ -386,11 +370,8 @@ void replyWithLoopStill (Rig& rig)
 void expectTheDownloadStillAtItsFirstStep (Rig& rig)
 {
     bool drained = false;
-    juce::MessageManager::callAsync ([&]
-                                     { drained = true; });
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return drained; },
-                                      2000));
+    juce::MessageManager::callAsync ([&] { drained = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return drained; }, 2000));
     EXPECT_EQ (rig.editor->getPendingOperation(), downloadStep1);
     EXPECT_TRUE (Access::isTimerRunning (*rig.editor, receiveTimer));
     EXPECT_FALSE (rig.editor->isConnected()) << "connected without the organ's first dump";
@@ -403,9 +384,7 @@ void operationCompleteWithLoopStill (Rig& rig)
     const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
     rig.organ->sendRaw (operationComplete);
     rig.organ->sendRaw (test::bytesOf (protocol::setFloatParameter (0, marker)));
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return rig.editor->getProjectImage().getValue (0) == marker; },
-                                    5000));
+    ASSERT_TRUE (waitWithLoopStill ([&] { return rig.editor->getProjectImage().getValue (0) == marker; }, 5000));
 }
 }   // namespace
 
@@ -424,11 +403,8 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     rig.startEditor();
     rig.clickConnect();
     ASSERT_TRUE (rig.waitForBox (notFoundText, (int) scaled (4000)));
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! rig.connect().getToggleState(); },
-                                      (int) scaled (4000)));
-    const auto pending = [&]
-    { return rig.editor->getPendingOperation(); };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! rig.connect().getToggleState(); }, (int) scaled (4000)));
+    const auto pending = [&] { return rig.editor->getPendingOperation(); };
 
     // On the ports left open: a late reply, whose download waits for its first answer; then an
     // operation-complete for it, still queued.
@@ -439,9 +415,7 @@ TEST (EventOrder, AnOlderSearchsAnswerQueuedBehindTheNewReplyMovesNoStep)
     rig.connect().setToggleState (true, juce::sendNotification);
     ASSERT_EQ (pending(), noOperation);
     // The organ has read the new search's request, so it has taken the input opened before it.
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return rig.pingsReceived().size() > requestsBefore; },
-                                    5000));
+    ASSERT_TRUE (waitWithLoopStill ([&] { return rig.pingsReceived().size() > requestsBefore; }, 5000));
     ASSERT_NO_FATAL_FAILURE (replyWithLoopStill (rig));
     expectTheDownloadStillAtItsFirstStep (rig);
 }
@@ -468,9 +442,7 @@ TEST (EventOrder, AStoresAnswerQueuedBehindTheNewReplyMovesNoStep)
     rig.connect().setToggleState (true, juce::sendNotification);
     ASSERT_EQ (rig.editor->getPendingOperation(), storeOperation);
     // The organ has read the new search's request, so it has taken the input opened before it.
-    ASSERT_TRUE (waitWithLoopStill ([&]
-                                    { return rig.pingsReceived().size() > requestsBefore; },
-                                    5000));
+    ASSERT_TRUE (waitWithLoopStill ([&] { return rig.pingsReceived().size() > requestsBefore; }, 5000));
 
     ASSERT_NO_FATAL_FAILURE (operationCompleteWithLoopStill (rig));
     ASSERT_NO_FATAL_FAILURE (replyWithLoopStill (rig));
@@ -495,15 +467,15 @@ TEST (EventOrder, AReplyDuringTheWalkToTheNextPairStartsNoDownload)
     ports.reset (gate);
 
     // The old input's thread, with its reply, while the walk stands at the output.
-    std::thread oldInput ([&]
-                          {
-        if (gate->entered.wait (10000))
-            Access::receive (*rig.editor, juce::MidiMessage (identityReply.data(), (int) identityReply.size()));
-        gate->released.signal(); });
+    std::thread oldInput (
+        [&]
+        {
+            if (gate->entered.wait (10000))
+                Access::receive (*rig.editor, juce::MidiMessage (identityReply.data(), (int) identityReply.size()));
+            gate->released.signal();
+        });
     rig.clickConnect();
-    const bool walked = runMessageLoopUntil ([&]
-                                             { return rig.pingsReceived().size() >= 3; },
-                                             (int) scaled (4000));
+    const bool walked = runMessageLoopUntil ([&] { return rig.pingsReceived().size() >= 3; }, (int) scaled (4000));
     gate->released.signal();
     oldInput.join();
 
@@ -527,9 +499,7 @@ TEST (EventOrder, AnAnswerThatCameWhileNothingWaitedMovesNoStep)
     rig.startOrgan (options);
     rig.startEditor();
     rig.clickConnect();
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       { return ! rig.pingsReceived().empty(); },
-                                       (int) scaled (4000)));
+    ASSERT_TRUE (rig.organ->waitUntil ([&] { return ! rig.pingsReceived().empty(); }, (int) scaled (4000)));
     ASSERT_EQ (rig.editor->getPendingOperation(), noOperation);
 
     rig.organ->sendRaw (operationComplete);
@@ -577,21 +547,26 @@ TEST (EventOrder, ARefusedIdentityEndsTheLinkWhole)
             juce::String model, firmware;
         };
         std::optional<Seen> seen;
-        rig.boxes->whenOpened (refusedText, [&]
+        rig.boxes->whenOpened (refusedText,
+                               [&]
                                {
-            auto& e = *rig.editor;
-            seen = Seen { Access::isTimerRunning (e, receiveTimer), Access::isTimerRunning (e, watchdogTimer),
-                          rig.connect().getToggleState(), e.isConnected(), Access::modelLabel (e).getText(),
-                          Access::firmwareLabel (e).getText() }; });
+                                   auto& e = *rig.editor;
+                                   seen = Seen { Access::isTimerRunning (e, receiveTimer),
+                                                 Access::isTimerRunning (e, watchdogTimer),
+                                                 rig.connect().getToggleState(),
+                                                 e.isConnected(),
+                                                 Access::modelLabel (e).getText(),
+                                                 Access::firmwareLabel (e).getText() };
+                               });
         rig.clickConnect();
 
         if (c.when == When::duringTheDownload)
         {
-            ASSERT_TRUE (runMessageLoopUntil ([&]
-                                              { return rig.editor->getPendingOperation() == downloadStep1; },
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.editor->getPendingOperation() == downloadStep1; },
                                               (int) scaled (4000)));
             const auto& id = tooNew;
-            rig.organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x07, id.protocol, id.model, id.revision, id.release, id.build1, id.build2, 0xF7 });
+            rig.organ->sendRaw (
+                { 0xF0, 0x7D, 0x1E, 0x07, id.protocol, id.model, id.revision, id.release, id.build1, id.build2, 0xF7 });
         }
         else
         {
@@ -605,8 +580,7 @@ TEST (EventOrder, ARefusedIdentityEndsTheLinkWhole)
             Access::uploadTonewheelFile (*rig.editor, 4, file);
             if (c.when == When::afterTheUploadsCancel)
             {
-                ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                                   { return rig.organ->getFileDump().packetsAccepted == 1; },
+                ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.organ->getFileDump().packetsAccepted == 1; },
                                                    (int) scaled (5000)));
                 auto* progress = Access::messageBox (*rig.editor);
                 ASSERT_NE (progress, nullptr);
@@ -647,12 +621,15 @@ TEST (EventOrder, TheOkOfAFlashFailureLeavesTheWatchdogToTheNextDownload)
 
     const juce::String abortBox ("  Transmission aborted.  \n  The dsp can not erase flash!");
     rig.boxes->keepOpen().addArray ({ transmittingTonewheelText, abortBox });
-    BoxAtMoment okOnceConnectedUnderTheBox (*rig.editor, [&]
-                                            { return rig.editor->isConnected() && rig.boxes->sawBox (abortBox); });
+    BoxAtMoment okOnceConnectedUnderTheBox (*rig.editor,
+                                            [&] { return rig.editor->isConnected() && rig.boxes->sawBox (abortBox); });
     bool watchdogWhileDown = false;
     Poll poll;
     poll.step = [&]
-    { watchdogWhileDown = watchdogWhileDown || (! rig.editor->isConnected() && Access::isTimerRunning (*rig.editor, watchdogTimer)); };
+    {
+        watchdogWhileDown =
+            watchdogWhileDown || (! rig.editor->isConnected() && Access::isTimerRunning (*rig.editor, watchdogTimer));
+    };
     poll.startTimer (5);
 
     const emulator::Bytes payload (300, 0x11);
@@ -660,26 +637,25 @@ TEST (EventOrder, TheOkOfAFlashFailureLeavesTheWatchdogToTheNextDownload)
     contents.payload = payload.data();
     contents.payloadSize = (int) payload.size();
     Access::beginUpload (*rig.editor, 3, contents);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return okOnceConnectedUnderTheBox.caught; },
-                                      10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return okOnceConnectedUnderTheBox.caught; }, 10000));
     EXPECT_EQ (okOnceConnectedUnderTheBox.text, abortBox);
 
     // Connected again (or the organ reported lost), and then pinged twice by a watchdog whose
     // pings are answered.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return rig.editor->isConnected() || rig.boxes->sawBox (lostText); },
-                                      10000));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return rig.editor->isConnected() || rig.boxes->sawBox (lostText); }, 10000));
     EXPECT_FALSE (watchdogWhileDown) << "the watchdog ran while `connected` was down";
     ASSERT_FALSE (rig.boxes->sawBox (lostText)) << "a lost connection reported on an organ that answers";
     const double connectedAt = now();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-        const auto pings = rig.pingsReceived();
-        return std::count_if (pings.cbegin(), pings.cend(), [&] (const emulator::Message& m)
-                              { return m.timeMs >= connectedAt; })
-            >= 2; },
-                                      10000));
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            const auto pings = rig.pingsReceived();
+            return std::count_if (pings.cbegin(), pings.cend(),
+                                  [&] (const emulator::Message& m) { return m.timeMs >= connectedAt; })
+                >= 2;
+        },
+        10000));
     EXPECT_TRUE (rig.editor->isConnected());
     EXPECT_FALSE (rig.boxes->sawBox (lostText));
 }

@@ -30,8 +30,7 @@ double processCpuMs()
 {
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
-    const auto ms = [] (const timeval& t)
-    { return (double) t.tv_sec * 1000.0 + (double) t.tv_usec / 1000.0; };
+    const auto ms = [] (const timeval& t) { return (double) t.tv_sec * 1000.0 + (double) t.tv_usec / 1000.0; };
     return ms (usage.ru_utime) + ms (usage.ru_stime);
 }
 
@@ -45,7 +44,8 @@ double processCpuMs()
     const double share = (processCpuMs() - cpuBefore) / (now() - wallBefore);
     if (share < 0.25)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the idle editor used " << juce::String (share * 100.0, 1) << " % of a core";
+    return ::testing::AssertionFailure() << "the idle editor used " << juce::String (share * 100.0, 1)
+                                         << " % of a core";
 }
 
 /** The values (NaN included, bit for bit) as the editor holds them. */
@@ -53,8 +53,8 @@ double processCpuMs()
 {
     for (const auto& [index, value] : values)
         if (floatBits (Access::projectImage (editor).getValue (index)) != floatBits (value))
-            return ::testing::AssertionFailure() << "parameter " << index << " is " << Access::projectImage (editor).getValue (index)
-                                                 << ", not " << value;
+            return ::testing::AssertionFailure() << "parameter " << index << " is "
+                                                 << Access::projectImage (editor).getValue (index) << ", not " << value;
     return ::testing::AssertionSuccess();
 }
 
@@ -64,9 +64,7 @@ double processCpuMs()
     auto& pedals = Access::slider (*rig.editor, 4);
     const double target = pedals.getValue() == pedals.getMaximum() ? pedals.getMinimum() : pedals.getMaximum();
     pedals.setValue (target, juce::sendNotificationSync);
-    if (rig.organ->waitUntil ([&]
-                              { return rig.organ->getParameter (4) == (float) target; },
-                              2000))
+    if (rig.organ->waitUntil ([&] { return rig.organ->getParameter (4) == (float) target; }, 2000))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the organ has " << rig.organ->getParameter (4) << ", not " << target;
 }
@@ -101,7 +99,9 @@ TEST (HostileInput, ConnectedEditorThatNothingHappensToIsIdle)
 
 TEST (HostileInput, ValuesThePanelCannotShowLeaveItIdleAndWorking)
 {
-    const Values badLevelAndChorus { { 0, -1.0f }, { 2, -infinity }, { 5, nanValue }, { 31, infinity }, { 34, infinity } };
+    const Values badLevelAndChorus {
+        { 0, -1.0f }, { 2, -infinity }, { 5, nanValue }, { 31, infinity }, { 34, infinity }
+    };
     enum class Project
     {
         none,
@@ -153,18 +153,14 @@ TEST (HostileInput, ValuesThePanelCannotShowLeaveItIdleAndWorking)
 
         for (const auto& [index, value] : c.live)
             rig.organ->sendParameter (index, value);
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return editorHolds (*rig.editor, c.live); },
-                                          2000))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return editorHolds (*rig.editor, c.live); }, 2000))
             << editorHolds (*rig.editor, c.live);
 
         if (c.project == Project::openedOnline)
         {
             rig.organ->clearRecords();
             Access::openProjectFile (*rig.editor, project);
-            ASSERT_TRUE (runMessageLoopUntil ([&]
-                                              { return Access::messageBox (*rig.editor) == nullptr; },
-                                              8000));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::messageBox (*rig.editor) == nullptr; }, 8000));
 
             // The bulk send sends what the file held, byte for byte.
             ProjectImage file;
@@ -172,8 +168,9 @@ TEST (HostileInput, ValuesThePanelCannotShowLeaveItIdleAndWorking)
                 file.setValue (index, value);
             std::vector<emulator::Bytes> expected { bytesOf (protocol::bulkSendBegin()) };
             for (int i = 0; i < numParameters; ++i)
-                expected.push_back (bytesOf (i < firstByteParameter ? protocol::setFloatParameter (i, file.getValue (i))
-                                                                    : protocol::setByteParameter (i, file.getValue (i))));
+                expected.push_back (bytesOf (i < firstByteParameter
+                                                 ? protocol::setFloatParameter (i, file.getValue (i))
+                                                 : protocol::setByteParameter (i, file.getValue (i))));
             expected.push_back (bytesOf (protocol::bulkSendEnd()));
             EXPECT_EQ (receivedBesidesPings (*rig.organ), expected);
         }
@@ -215,13 +212,10 @@ TEST (HostileInput, NamesThatAreNoPlainFilesAreRefusedAtOnce)
     std::vector<Case> cases;
     for (const char* extension : { ".hop", ".otw" })
         for (auto kind : allSpecialFiles)
-            cases.push_back ({ describe (kind), extension, [kind] (const juce::File& f)
-                               { return makeSpecialFile (f, kind); },
-                               corruptedText });
+            cases.push_back ({ describe (kind), extension,
+                               [kind] (const juce::File& f) { return makeSpecialFile (f, kind); }, corruptedText });
     cases.push_back ({ "FIFO with another extension", ".txt",
-                       [] (const juce::File& f)
-                       { return makeSpecialFile (f, SpecialFile::fifo); },
-                       notValidText });
+                       [] (const juce::File& f) { return makeSpecialFile (f, SpecialFile::fifo); }, notValidText });
     cases.push_back ({ "one byte over the largest tonewheel file", ".otw", oversized, corruptedText });
 
     const auto& image = Access::projectImage (*rig.editor);

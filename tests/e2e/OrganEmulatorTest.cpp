@@ -36,10 +36,7 @@ struct EditorLink : juce::MidiInputCallback
 
     bool isOpen() const { return input != nullptr && output != nullptr; }
 
-    void send (const Bytes& bytes)
-    {
-        output->sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size()));
-    }
+    void send (const Bytes& bytes) { output->sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size())); }
 
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
@@ -56,9 +53,7 @@ struct EditorLink : juce::MidiInputCallback
     /** Waits until `count` messages have arrived since the last take() and returns them. */
     std::vector<Bytes> take (size_t count, int timeoutMs = 3000)
     {
-        test::runMessageLoopUntil ([&]
-                                   { return received().size() >= taken + count; },
-                                   timeoutMs);
+        test::runMessageLoopUntil ([&] { return received().size() >= taken + count; }, timeoutMs);
         const auto all = received();
         const auto end = std::min (all.size(), taken + count);
         std::vector<Bytes> result (all.begin() + (long) taken, all.begin() + (long) end);
@@ -84,9 +79,23 @@ Bytes dumpRequest (uint8_t step) { return { 0xf0, 0x7d, 0x1e, 0x04, step, 0xf7 }
 /** A File Dump header for slot 4 (type AC2) naming "abc", for a payload of `length` bytes. */
 Bytes header (uint32_t length)
 {
-    Bytes h { 0xf0, 0x7e, 0x00, 0x07, 0x01, 0x00, 0x41, 0x43, 0x32, 0x00,
-              (uint8_t) (length & 0x7f), (uint8_t) ((length >> 7) & 0x7f), (uint8_t) ((length >> 14) & 0x7f),
-              (uint8_t) ((length >> 21) & 0x7f), 0x61, 0x62, 0x63 };
+    Bytes h { 0xf0,
+              0x7e,
+              0x00,
+              0x07,
+              0x01,
+              0x00,
+              0x41,
+              0x43,
+              0x32,
+              0x00,
+              (uint8_t) (length & 0x7f),
+              (uint8_t) ((length >> 7) & 0x7f),
+              (uint8_t) ((length >> 14) & 0x7f),
+              (uint8_t) ((length >> 21) & 0x7f),
+              0x61,
+              0x62,
+              0x63 };
     h.resize (46, 0x00);
     h.push_back (0xf7);
     return h;
@@ -94,8 +103,8 @@ Bytes header (uint32_t length)
 
 // The data packets of the File Dump worked examples.
 const Bytes abcPacket { 0xf0, 0x7e, 0x00, 0x07, 0x02, 0x00, 0x03, 0x00, 0x61, 0x62, 0x63, 0x18, 0xf7 };
-const Bytes highBitsPacket { 0xf0, 0x7e, 0x00, 0x07, 0x02, 0x00, 0x09, 0x7f, 0x00, 0x01, 0x02, 0x03,
-                             0x04, 0x05, 0x06, 0x40, 0x07, 0x4d, 0xf7 };
+const Bytes highBitsPacket { 0xf0, 0x7e, 0x00, 0x07, 0x02, 0x00, 0x09, 0x7f, 0x00, 0x01,
+                             0x02, 0x03, 0x04, 0x05, 0x06, 0x40, 0x07, 0x4d, 0xf7 };
 const Bytes packetFive { 0xf0, 0x7e, 0x00, 0x07, 0x02, 0x05, 0x03, 0x60, 0x00, 0x7f, 0x01, 0x63, 0xf7 };
 
 struct OrganEmulatorTest : ::testing::Test
@@ -125,9 +134,7 @@ TEST_F (OrganEmulatorTest, AnswersTheIdentityRequestAndTheThreeDumpRequests)
     const Bytes param97 { 0xf0, 0x7d, 0x1e, 0x02, 0x0c, 0x03, 0xf7 };
     for (const auto& m : { param84, param5, param97 })
         link.send (m);
-    ASSERT_TRUE (organ.waitForMessages ([] (auto& m)
-                                        { return m.size() == 3; },
-                                        3000));
+    ASSERT_TRUE (organ.waitForMessages ([] (auto& m) { return m.size() == 3; }, 3000));
     EXPECT_EQ (organ.getParameter (84), 1.0f);
     EXPECT_EQ (organ.getParameter (5), 100.0f);
     EXPECT_EQ (organ.getParameter (97), 3.0f);
@@ -152,7 +159,8 @@ TEST_F (OrganEmulatorTest, AnswersTheIdentityRequestAndTheThreeDumpRequests)
     const auto step2 = link.take (15);
     ASSERT_EQ (step2.size(), 15u);
     for (int k = 0; k < 14; ++k)
-        EXPECT_EQ (Bytes (step2[(size_t) k].begin(), step2[(size_t) k].begin() + 5), (Bytes { 0xf0, 0x7d, 0x1e, 0x02, (uint8_t) k }));
+        EXPECT_EQ (Bytes (step2[(size_t) k].begin(), step2[(size_t) k].begin() + 5),
+                   (Bytes { 0xf0, 0x7d, 0x1e, 0x02, (uint8_t) k }));
     EXPECT_EQ (step2[12], param97);
     EXPECT_EQ (step2[14], operationComplete);
 
@@ -165,7 +173,8 @@ TEST_F (OrganEmulatorTest, AnswersTheIdentityRequestAndTheThreeDumpRequests)
     slot0.push_back (0xf7);
     EXPECT_EQ (step3[0], slot0);
     for (int s = 1; s < 6; ++s)
-        EXPECT_EQ (Bytes (step3[(size_t) s].begin(), step3[(size_t) s].begin() + 5), (Bytes { 0xf0, 0x7d, 0x1e, 0x09, (uint8_t) s }));
+        EXPECT_EQ (Bytes (step3[(size_t) s].begin(), step3[(size_t) s].begin() + 5),
+                   (Bytes { 0xf0, 0x7d, 0x1e, 0x09, (uint8_t) s }));
     EXPECT_EQ (step3[6], operationComplete);
 
     // Every message was recorded, in order, with its port.
@@ -221,9 +230,7 @@ TEST_F (OrganEmulatorTest, ReceivesAFileDumpByteForByte)
         link.send (c.packet);
         EXPECT_EQ (link.take (1), std::vector<Bytes> { ack0 });
         link.send (endOfFile);
-        ASSERT_TRUE (organ.waitUntil ([&]
-                                      { return organ.getFileDump().endOfFileReceived; },
-                                      3000));
+        ASSERT_TRUE (organ.waitUntil ([&] { return organ.getFileDump().endOfFileReceived; }, 3000));
 
         const auto transfer = organ.getFileDump();
         EXPECT_TRUE (transfer.complete);
@@ -290,9 +297,7 @@ TEST_F (OrganEmulatorTest, RefusesAPacketAsOftenAsAsked)
     EXPECT_EQ (link.take (3), (std::vector<Bytes> { nak4, nak4, ack1 }));
     link.send (endOfFile);
 
-    ASSERT_TRUE (organ.waitUntil ([&]
-                                  { return organ.getFileDump().complete; },
-                                  3000));
+    ASSERT_TRUE (organ.waitUntil ([&] { return organ.getFileDump().complete; }, 3000));
     EXPECT_EQ (organ.getFileDump().payload, (Bytes { 0x61, 0x62, 0x63, 0x64 }));
     EXPECT_EQ (organ.getFileDump().naksSent, 2);
     EXPECT_TRUE (organ.getAnomalies().isEmpty()) << organ.getAnomalies().joinIntoString ("\n");
@@ -322,9 +327,7 @@ TEST_F (OrganEmulatorTest, CancelsBeforeDuringOrAfterTheData)
         link.send (header (3));
         link.send (abcPacket);
         link.send (endOfFile);
-        ASSERT_TRUE (organ.waitForMessages ([] (auto& m)
-                                            { return m.size() == 3; },
-                                            3000));
+        ASSERT_TRUE (organ.waitForMessages ([] (auto& m) { return m.size() == 3; }, 3000));
         EXPECT_EQ (link.take (c.answers.size()), c.answers) << (int) c.when;
         test::runMessageLoopFor (50);
         EXPECT_EQ (link.received().size(), c.answers.size()) << (int) c.when;
@@ -371,9 +374,7 @@ TEST_F (OrganEmulatorTest, FallsSilentAfterItsPingAnswers)
 
     link.send (identityRequest);   // the first ping is answered, the second is not
     link.send (identityRequest);
-    ASSERT_TRUE (organ.waitForMessages ([] (auto& m)
-                                        { return m.size() == 6; },
-                                        3000));
+    ASSERT_TRUE (organ.waitForMessages ([] (auto& m) { return m.size() == 6; }, 3000));
     EXPECT_EQ (link.take (2, 300).size(), 1u);
 }
 
@@ -389,9 +390,7 @@ TEST_F (OrganEmulatorTest, AnswersOnAnotherPortAndDecoysStaySilent)
     link.send (identityRequest);
     EXPECT_EQ (other.take (1).size(), 1u);
     quiet.send (identityRequest);
-    ASSERT_TRUE (organ.waitForMessages ([] (auto& m)
-                                        { return m.size() == 2; },
-                                        3000));
+    ASSERT_TRUE (organ.waitForMessages ([] (auto& m) { return m.size() == 2; }, 3000));
     test::runMessageLoopFor (100);
     EXPECT_TRUE (link.received().empty());
     EXPECT_TRUE (quiet.received().empty());
@@ -410,16 +409,12 @@ TEST_F (OrganEmulatorTest, VanishesMidTransferAndComesBack)
     link->send (header (3));
     EXPECT_EQ (link->take (1), std::vector<Bytes> { ack0 });
     link->send (abcPacket);
-    ASSERT_TRUE (organ.waitUntil ([&]
-                                  { return organ.getConnectionCount (organPort, true) == 0; },
-                                  3000));
+    ASSERT_TRUE (organ.waitUntil ([&] { return organ.getConnectionCount (organPort, true) == 0; }, 3000));
     EXPECT_TRUE (link->ports->getInputNames().isEmpty());
     EXPECT_TRUE (link->ports->getOutputNames().isEmpty());
     link->send (identityRequest);   // into the void, silently
 
-    ASSERT_TRUE (organ.waitUntil ([&]
-                                  { return link->ports->getInputNames().size() == 1; },
-                                  3000));
+    ASSERT_TRUE (organ.waitUntil ([&] { return link->ports->getInputNames().size() == 1; }, 3000));
     EXPECT_TRUE (link->received().size() == 1);
     link = std::make_unique<EditorLink> (temp.get());
     ASSERT_TRUE (link->isOpen());
@@ -432,9 +427,7 @@ TEST_F (OrganEmulatorTest, RawPacketsReachTheEditorAsTheyAre)
     OrganEmulator organ (options());
     EditorLink link (temp.get());
     ASSERT_TRUE (link.isOpen());
-    ASSERT_TRUE (organ.waitUntil ([&]
-                                  { return organ.getConnectionCount (organPort, true) == 1; },
-                                  3000));
+    ASSERT_TRUE (organ.waitUntil ([&] { return organ.getConnectionCount (organPort, true) == 1; }, 3000));
 
     Bytes overLong (65537, 0x01);
     overLong.front() = 0xf0;
@@ -448,9 +441,7 @@ TEST_F (OrganEmulatorTest, RawPacketsReachTheEditorAsTheyAre)
     EXPECT_EQ (link.received().size(), 1u);
 
     link.send ({ 0xf0, 0x7d, 0x1e, 0x05 });   // the editor's own fault is noted
-    ASSERT_TRUE (organ.waitUntil ([&]
-                                  { return organ.getAnomalies().size() == 1; },
-                                  3000));
+    ASSERT_TRUE (organ.waitUntil ([&] { return organ.getAnomalies().size() == 1; }, 3000));
 }
 
 TEST_F (OrganEmulatorTest, PlaysParametersOfAnyValueInTheOrgansOwnForms)
@@ -462,9 +453,7 @@ TEST_F (OrganEmulatorTest, PlaysParametersOfAnyValueInTheOrgansOwnForms)
     OrganEmulator organ (o);
     EditorLink link (temp.get());
     ASSERT_TRUE (link.isOpen());
-    ASSERT_TRUE (organ.waitUntil ([&]
-                                  { return organ.getConnectionCount (organPort, true) == 1; },
-                                  3000));
+    ASSERT_TRUE (organ.waitUntil ([&] { return organ.getConnectionCount (organPort, true) == 1; }, 3000));
 
     // The download reports the starting values (float form: index, then the bits 7 at a time).
     link.send (identityRequest);
@@ -493,6 +482,7 @@ TEST_F (OrganEmulatorTest, PlaysParametersOfAnyValueInTheOrgansOwnForms)
     {
         organ.sendParameter (c.index, c.value);
         EXPECT_EQ (link.take (1), std::vector<Bytes> { c.sent }) << "parameter " << c.index;
-        EXPECT_TRUE (organ.getParameter (c.index) == c.value || (std::isnan (c.value) && std::isnan (organ.getParameter (c.index))));
+        EXPECT_TRUE (organ.getParameter (c.index) == c.value
+                     || (std::isnan (c.value) && std::isnan (organ.getParameter (c.index))));
     }
 }

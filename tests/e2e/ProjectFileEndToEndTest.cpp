@@ -70,9 +70,7 @@ TEST (ProjectFileEndToEnd, ProjectOpenedWhileConnectedIsSentToTheOrganParameterB
     ASSERT_TRUE (rig.organ->waitForMessages ([&] (const std::vector<emulator::Message>& received)
                                              { return ! received.empty() && received.back().bytes == bulkEnd; },
                                              8000));
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return Access::messageBox (*rig.editor) == nullptr; },
-                                      2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::messageBox (*rig.editor) == nullptr; }, 2000));
     EXPECT_TRUE (rig.boxes->sawBox (transmittingParametersText));
 
     std::vector<emulator::Message> sent;
@@ -156,7 +154,8 @@ TEST (ProjectFileEndToEnd, AnOrganWithoutAdditionalFunctionsIsSentOnlyItsFirst85
     EXPECT_EQ (otherMessages, 2) << "the bulk send's begin and end, nothing in byte form";
 
     for (int i = 0; i < emulator::numParameters; ++i)
-        EXPECT_EQ (rig.organ->getParameter (i), i < emulator::firstByteParameter ? project.getValue (i) : (float) (i % 3))
+        EXPECT_EQ (rig.organ->getParameter (i),
+                   i < emulator::firstByteParameter ? project.getValue (i) : (float) (i % 3))
             << "organ parameter " << i;
     EXPECT_TRUE (rig.organ->getAnomalies().isEmpty()) << rig.organ->getAnomalies().joinIntoString ("\n");
 }
@@ -177,7 +176,8 @@ TEST (ProjectFileEndToEnd, ProjectOpenedWhileNotConnectedBringsItsModelAndRevisi
 
     // The current model had no Additional Functions, so their values stay; then model 0 shows them.
     for (int i = 0; i < numParameters; ++i)
-        EXPECT_EQ (image.getValue (i), i < firstByteParameter ? project.getValue (i) : factory.getValue (i)) << "parameter " << i;
+        EXPECT_EQ (image.getValue (i), i < firstByteParameter ? project.getValue (i) : factory.getValue (i))
+            << "parameter " << i;
     EXPECT_EQ (image.modelIndex.load(), 0);
     EXPECT_EQ (image.hardwareRevision.load(), 1);
     EXPECT_TRUE (Access::sectionButton (*rig.editor, additionalFunctionsSection).isVisible());
@@ -210,10 +210,8 @@ TEST (ProjectFileEndToEnd, RefusedFilesLeaveTheParametersAlone)
         bool movesLastDirectory;
     };
     const Case cases[] = {
-        { "Set.txt", whole, notValidText, false },
-        { "Set", whole, notValidText, false },
-        { "Bad.hop", wrongMagic, corruptedText, true },
-        { "Short.HOP", shortFile, corruptedText, true },
+        { "Set.txt", whole, notValidText, false },      { "Set", whole, notValidText, false },
+        { "Bad.hop", wrongMagic, corruptedText, true }, { "Short.HOP", shortFile, corruptedText, true },
         { "Empty.hop", {}, corruptedText, true },
     };
     for (const auto& c : cases)
@@ -248,17 +246,18 @@ TEST (ProjectFileEndToEnd, SaveThatCannotWriteSaysSoAndKeepsTheOldFile)
         bool saved;
     };
     const Case cases[] = {
-        { "an old file in a folder that refuses the write", [] (const juce::File&)
-          { return juce::File ("/proc/version"); },
-          false },
-        { "a folder that is a file", [] (const juce::File& folder)
+        { "an old file in a folder that refuses the write",
+          [] (const juce::File&) { return juce::File ("/proc/version"); }, false },
+        { "a folder that is a file",
+          [] (const juce::File& folder)
           {
               const auto plain = folder.getChildFile ("plain");
               plain.replaceWithText ("not a folder");
               return plain.getChildFile ("Set.hop");
           },
           false },
-        { "an old file in a plain folder", [] (const juce::File& folder)
+        { "an old file in a plain folder",
+          [] (const juce::File& folder)
           {
               const auto old = folder.getChildFile ("Set.hop");
               old.replaceWithText ("old project");
@@ -272,8 +271,7 @@ TEST (ProjectFileEndToEnd, SaveThatCannotWriteSaysSoAndKeepsTheOldFile)
         Rig rig;
         rig.startEditor();
         const auto target = c.target (rig.folder.get());
-        const auto contentOf = [&target]
-        { return readRegularFile (target, 65536); };
+        const auto contentOf = [&target] { return readRegularFile (target, 65536); };
         const auto before = contentOf();
 
         Access::saveProjectFile (*rig.editor, target);   // returns once its box is answered

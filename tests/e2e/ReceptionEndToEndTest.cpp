@@ -60,10 +60,12 @@ protected:
         ASSERT_NE (input, nullptr);
         input->start();
         ASSERT_TRUE (Access::midiOutput (*editor).open (ports, ports.getOutputNames().indexOf (organPort)));
-        ASSERT_TRUE (organ->waitUntil ([this]
-                                       { return organ->getConnectionCount (organPort, true) == 1
-                                             && organ->getConnectionCount (organPort, false) == 1; },
-                                       3000));
+        ASSERT_TRUE (organ->waitUntil (
+            [this] {
+                return organ->getConnectionCount (organPort, true) == 1
+                    && organ->getConnectionCount (organPort, false) == 1;
+            },
+            3000));
     }
 
     void TearDown() override
@@ -85,8 +87,7 @@ protected:
         marker.insert (marker.end(), name.toRawUTF8(), name.toRawUTF8() + name.length());
         marker.insert (marker.end(), { 0x00, 0xF7 });
         organ->sendRaw (marker);
-        ASSERT_TRUE (waitFor ([&]
-                              { return editor->getTonewheelSlotName (5) == "ALT3 -  " + name; }));
+        ASSERT_TRUE (waitFor ([&] { return editor->getTonewheelSlotName (5) == "ALT3 -  " + name; }));
     }
 };
 }   // namespace
@@ -97,10 +98,10 @@ TEST_F (ReceptionEndToEnd, TheOrgansParameterAndSlotNameMessagesReachTheEditor)
     organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x01, 0x05, 0x00, 0x00, 0x00, 0x20, 0x16, 0x04, 0xF7 });
     organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x02, 0x0C, 0x03, 0xF7 });
     organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x09, 0x03, 0x00, 0xF7 });
-    ASSERT_TRUE (waitFor ([this]
-                          { return editor->getTonewheelSlotName (3) == "ALT1 -  "; }));
+    ASSERT_TRUE (waitFor ([this] { return editor->getTonewheelSlotName (3) == "ALT1 -  "; }));
 
-    EXPECT_LT (now() - sentAt, test::scaled (2000.0)) << "three messages on a local socket, with room for a loaded machine";
+    EXPECT_LT (now() - sentAt, test::scaled (2000.0))
+        << "three messages on a local socket, with room for a loaded machine";
     EXPECT_EQ (value (5), 100.0f);
     EXPECT_EQ (value (97), 3.0f);
 }
@@ -151,15 +152,16 @@ TEST_F (ReceptionEndToEnd, TheEditorsParameterSendsReachTheOrganAsDataBytes)
         float value;
         float atOrgan;
     };
-    const Case cases[] = { { 5, 100.0f, 100.0f }, { 84, -0.0f, -0.0f }, { 97, 2.9f, 2.0f }, { 98, 300.0f, 127.0f }, { 90, -4.0f, 0.0f } };
+    const Case cases[] = {
+        { 5, 100.0f, 100.0f }, { 84, -0.0f, -0.0f }, { 97, 2.9f, 2.0f }, { 98, 300.0f, 127.0f }, { 90, -4.0f, 0.0f }
+    };
     for (const auto& c : cases)
     {
         Access::projectImage (*editor).setValue (c.index, c.value);
         editor->sendParameter (c.index);
     }
-    ASSERT_TRUE (organ->waitForMessages ([&] (const auto& received)
-                                         { return received.size() >= std::size (cases); },
-                                         5000));
+    ASSERT_TRUE (
+        organ->waitForMessages ([&] (const auto& received) { return received.size() >= std::size (cases); }, 5000));
 
     for (const auto& c : cases)
         EXPECT_EQ (organ->getParameter (c.index), c.atOrgan) << "parameter " << (int) c.index;

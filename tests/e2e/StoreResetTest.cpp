@@ -12,7 +12,8 @@ namespace
 {
 const juce::String storedText ("  All data has been stored successfully.  ");
 const juce::String resetDoneText ("  All data has been reset successfully.  ");
-const juce::String resetQuestionText ("  Warning!  All data will be reset to the default values. Do you want to continue?  ");
+const juce::String resetQuestionText (
+    "  Warning!  All data will be reset to the default values. Do you want to continue?  ");
 
 const emulator::Bytes storeRequest { 0xF0, 0x7D, 0x1E, 0x03, 0x00, 0xF7 };
 const emulator::Bytes resetRequest { 0xF0, 0x7D, 0x1E, 0x08, 0x00, 0xF7 };
@@ -31,8 +32,11 @@ struct Request
     LinkTimer timer;
 };
 
-const Request store { "STORE", Access::storeButton, Answer::store, storeRequest, storedText, storeFailedText, storeTimer };
-const Request reset { "RESET", Access::resetButton, Answer::reset, resetRequest, resetDoneText, resetFailedText, resetTimer };
+const Request store {
+    "STORE", Access::storeButton, Answer::store, storeRequest, storedText, storeFailedText, storeTimer
+};
+const Request reset { "RESET",       Access::resetButton, Answer::reset, resetRequest,
+                      resetDoneText, resetFailedText,     resetTimer };
 
 std::vector<double> timesOf (const std::vector<emulator::Message>& messages, const emulator::Bytes& bytes)
 {
@@ -62,10 +66,7 @@ std::vector<double> panelState (const juce::Component& component)
 /** A rig whose editor is connected to an organ with the given faults. */
 struct ConnectedRig : Rig
 {
-    explicit ConnectedRig (emulator::Faults faults = {})
-    {
-        connectedOk = startConnected (faults);
-    }
+    explicit ConnectedRig (emulator::Faults faults = {}) { connectedOk = startConnected (faults); }
 
     /** Clicks the button as the mouse does and returns the time of the click. */
     double click (const Request& request)
@@ -97,8 +98,12 @@ TEST (StoreReset, StoreConfirmedShowsItsBoxThenSwitchesTheButtonOff)
     ASSERT_TRUE (rig.connectedOk);
     const auto before = panelState (*rig.editor);
     bool onWhileBoxOpen = false;
-    rig.boxes->answer (storedText, [&]
-                       { onWhileBoxOpen = Access::storeButton (*rig.editor).getToggleState(); return 1; });
+    rig.boxes->answer (storedText,
+                       [&]
+                       {
+                           onWhileBoxOpen = Access::storeButton (*rig.editor).getToggleState();
+                           return 1;
+                       });
 
     rig.click (store);
     ASSERT_TRUE (rig.waitForBox (storedText, 3000));
@@ -127,8 +132,12 @@ TEST (StoreReset, NoConfirmationInTimeShowsTheFailureAndALateOneIsIgnored)
         ConnectedRig rig (delayed (request->answer, confirmationTimeoutMs + 1000));
         ASSERT_TRUE (rig.connectedOk);
         bool onWhileBoxOpen = false;
-        rig.boxes->answer (request->failedText, [&]
-                           { onWhileBoxOpen = request->button (*rig.editor).getToggleState(); return 1; });
+        rig.boxes->answer (request->failedText,
+                           [&]
+                           {
+                               onWhileBoxOpen = request->button (*rig.editor).getToggleState();
+                               return 1;
+                           });
 
         const auto sendTimes = rig.stampOutput();   // the organ may read the request late
         rig.click (*request);
@@ -146,11 +155,13 @@ TEST (StoreReset, NoConfirmationInTimeShowsTheFailureAndALateOneIsIgnored)
         EXPECT_FALSE (request->button (*rig.editor).getToggleState());
         EXPECT_EQ (rig.editor->getPendingOperation(), noOperation);
 
-        ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                           {
-            const auto confirmations = timesOf (rig.organ->getSent(), operationComplete);
-            return ! confirmations.empty() && confirmations.back() > requests[0]; },
-                                           3000));
+        ASSERT_TRUE (rig.organ->waitUntil (
+            [&]
+            {
+                const auto confirmations = timesOf (rig.organ->getSent(), operationComplete);
+                return ! confirmations.empty() && confirmations.back() > requests[0];
+            },
+            3000));
         test::runMessageLoopFor (300);
         EXPECT_FALSE (rig.boxes->sawBox (request->doneText));
     }
@@ -185,9 +196,7 @@ TEST (StoreReset, SecondClickWhilePendingDropsTheTimeOutButNotTheConfirmation)
     ASSERT_TRUE (rig.connectedOk);
 
     rig.click (store);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return rig.requestsReceived (store).size() == 1; },
-                                            2000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rig.requestsReceived (store).size() == 1; }, 2000));
     rig.click (store);
     test::runMessageLoopFor (50);
     EXPECT_FALSE (Access::storeButton (*rig.editor).getToggleState());
@@ -206,8 +215,7 @@ TEST (StoreReset, ResetAnsweredNoSendsNothing)
 {
     ConnectedRig rig;
     ASSERT_TRUE (rig.connectedOk);
-    rig.boxes->answer (resetQuestionText, []
-                       { return 0; });
+    rig.boxes->answer (resetQuestionText, [] { return 0; });
 
     rig.click (reset);
     ASSERT_TRUE (rig.waitForBox (resetQuestionText, 2000));
@@ -226,16 +234,17 @@ TEST (StoreReset, ResetAnsweredYesAfterTheLinkEndedStartsNothing)
 {
     ConnectedRig rig;
     ASSERT_TRUE (rig.connectedOk);
-    rig.boxes->answer (resetQuestionText, [&]
+    rig.boxes->answer (resetQuestionText,
+                       [&]
                        {
-        rig.connect().setToggleState (false, juce::sendNotification);
-        return 1; });
+                           rig.connect().setToggleState (false, juce::sendNotification);
+                           return 1;
+                       });
 
     rig.click (reset);
     ASSERT_TRUE (rig.waitForBox (resetQuestionText, 2000));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return ! rig.connect().getToggleState() && Access::messageBox (*rig.editor) == nullptr; },
-                                            2000));
+    ASSERT_TRUE (test::runMessageLoopUntil (
+        [&] { return ! rig.connect().getToggleState() && Access::messageBox (*rig.editor) == nullptr; }, 2000));
 
     EXPECT_FALSE (Access::isTimerRunning (*rig.editor, resetTimer));
     EXPECT_EQ (rig.editor->getPendingOperation(), noOperation);
@@ -259,11 +268,13 @@ TEST (StoreReset, ResetAnsweredYesRefreshesThePanelFromTheOrgansDefaults)
 
     std::vector<double> atBox;
     bool onWhileBoxOpen = false;
-    rig.boxes->answer (resetDoneText, [&]
+    rig.boxes->answer (resetDoneText,
+                       [&]
                        {
-        atBox = panelState (*rig.editor);
-        onWhileBoxOpen = Access::resetButton (*rig.editor).getToggleState();
-        return 1; });
+                           atBox = panelState (*rig.editor);
+                           onWhileBoxOpen = Access::resetButton (*rig.editor).getToggleState();
+                           return 1;
+                       });
 
     const double clickedAt = now();
     Access::resetButton (*rig.editor).triggerClick();
@@ -300,9 +311,7 @@ TEST (StoreReset, AnEarlierRequestsTimeOutLeavesTheLaterRequestPending)
     const double storedAt = rig.click (store);
     test::runMessageLoopFor (2000);
     rig.click (reset);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return rig.requestsReceived (reset).size() == 1; },
-                                            2000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rig.requestsReceived (reset).size() == 1; }, 2000));
 
     ASSERT_TRUE (rig.waitForBox (storeFailedText, confirmationTimeoutMs + 2000));
     EXPECT_TRUE (paced (rig.boxes->timeOf (storeFailedText) - storedAt, confirmationTimeoutMs));

@@ -9,7 +9,8 @@ using emulator::Answer;
 namespace
 {
 const juce::String abortedText ("  Transmission aborted.  \n  ");
-const juce::String deletedText ("  The tonewheel has been deleted!  The organ may not work properly.  Please, reload the tonewheel.  ");
+const juce::String deletedText (
+    "  The tonewheel has been deleted!  The organ may not work properly.  Please, reload the tonewheel.  ");
 
 const emulator::Bytes endOfFile { 0xF0, 0x7E, 0x00, 0x7B, 0x00, 0xF7 };
 const emulator::Bytes cancel { 0xF0, 0x7E, 0x00, 0x7D, 0x00, 0xF7 };
@@ -112,9 +113,7 @@ TEST (TonewheelUpload, PayloadArrivesWholeAndTheOrganIsDownloadedAgain)
         const auto slotName = rig.editor->getTonewheelSlotName (4);
         rig.upload (4, payload);
 
-        ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                           { return rig.organ->getFileDump().complete; },
-                                           10000));
+        ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.organ->getFileDump().complete; }, 10000));
         const auto dump = rig.organ->getFileDump();
         EXPECT_EQ (dump.type, (std::array<uint8_t, 4> { 'A', 'C', '2', 0 }));
         EXPECT_EQ (dump.declaredLength, (uint32_t) c.payloadSize);
@@ -128,9 +127,9 @@ TEST (TonewheelUpload, PayloadArrivesWholeAndTheOrganIsDownloadedAgain)
         EXPECT_EQ (rig.countReceived (endOfFile), 1);
 
         const double eofAt = rig.timeReceived (endOfFile);
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return rig.identifiedAndDownloadedAfter (eofAt) && rig.editor->isConnected(); },
-                                          5000));
+        ASSERT_TRUE (
+            runMessageLoopUntil ([&] { return rig.identifiedAndDownloadedAfter (eofAt) && rig.editor->isConnected(); },
+                                 5000));
         EXPECT_EQ (Access::messageBox (*rig.editor), nullptr) << "done closes the progress box";
         EXPECT_EQ (Access::uploadState (*rig.editor).load(), uploadFinished);
         EXPECT_TRUE (rig.organ->getAnomalies().isEmpty()) << rig.organ->getAnomalies().joinIntoString ("\n");
@@ -185,9 +184,8 @@ TEST (TonewheelUpload, RefusalsAbortWithTheOrgansErrorText)
         EXPECT_TRUE (rig.organ->getAnomalies().isEmpty()) << rig.organ->getAnomalies().joinIntoString ("\n");
 
         // Once the box is answered the editor identifies the organ and downloads it again.
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return rig.identifiedAndDownloadedAfter (abortAt) && rig.editor->isConnected(); },
-                                          5000));
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return rig.identifiedAndDownloadedAfter (abortAt) && rig.editor->isConnected(); }, 5000));
     }
 }
 
@@ -221,7 +219,8 @@ TEST (TonewheelUpload, AfterEveryEndOfATransferTheSameFileUploadsAgainWhole)
     const Case cases[] = {
         { "EOF", {}, {}, false },
         { "the organ's CANCEL of the header", organCancelsHeader, abortedText + "The dsp is not responding!", false },
-        { "the organ's CANCEL of a data packet", organCancelsPacket, abortedText + "The dsp can not write flash!", false },
+        { "the organ's CANCEL of a data packet", organCancelsPacket, abortedText + "The dsp can not write flash!",
+          false },
         { "three NAKs of a packet", threeNaks, abortedText + "The dsp can not erase flash!", false },
         { "the organ's NAK of the header", headerNak, abortedText + "The dsp is not responding!", false },
         { "the player's Cancel", firstPacketUnanswered, abortedText + deletedText, true },
@@ -238,23 +237,20 @@ TEST (TonewheelUpload, AfterEveryEndOfATransferTheSameFileUploadsAgainWhole)
         rig.upload (3, payload);
         if (c.playerCancels)
         {
-            ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                               { return rig.organ->getFileDump().packetsAccepted == 1; },
-                                               5000));
+            ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.organ->getFileDump().packetsAccepted == 1; }, 5000));
             Access::messageBox (*rig.editor)->exitModalState (2);   // the progress box's Cancel
         }
         if (c.endBox.isNotEmpty())
             ASSERT_TRUE (rig.waitForBox (c.endBox, 5000));
         else
-            ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                               { return rig.countReceived (endOfFile) == 1; },
-                                               5000));
+            ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.countReceived (endOfFile) == 1; }, 5000));
 
         // Connected again, with the box answered and the download after the transfer done.
         const auto atRest = [&]
         {
             return rig.editor->isConnected() && Access::messageBox (*rig.editor) == nullptr
-                && ! Access::isTimerRunning (*rig.editor, receiveTimer) && rig.editor->getPendingOperation() == noOperation;
+                && ! Access::isTimerRunning (*rig.editor, receiveTimer)
+                && rig.editor->getPendingOperation() == noOperation;
         };
         ASSERT_TRUE (runMessageLoopUntil (atRest, 8000));
         rig.organ->setFaults ({});
@@ -268,24 +264,17 @@ TEST (TonewheelUpload, AfterEveryEndOfATransferTheSameFileUploadsAgainWhole)
         // a message posted after that.
         const float marker = rig.editor->getProjectImage().getValue (0) + 1.0f;
         rig.organ->sendParameter (0, marker);
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return rig.editor->getProjectImage().getValue (0) == marker; },
-                                          3000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.editor->getProjectImage().getValue (0) == marker; }, 3000));
         bool handled = false;
-        juce::MessageManager::callAsync ([&]
-                                         { handled = true; });
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return handled; },
-                                          2000));
+        juce::MessageManager::callAsync ([&] { handled = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return handled; }, 2000));
         for (const auto& s : sent->get())
             EXPECT_NE (s.bytes[1], 0x7E) << "a late handshake of the ended transfer sent " << hex (s.bytes);
         EXPECT_EQ (rig.boxes->texts(), boxesBefore) << "a late handshake of the ended transfer opened a box";
 
         rig.organ->clearRecords();
         rig.upload (3, payload);
-        ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                           { return rig.countReceived (endOfFile) == 1; },
-                                           10000))
+        ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.countReceived (endOfFile) == 1; }, 10000))
             << "the second upload did not run to EOF";
         const auto dump = rig.organ->getFileDump();
         EXPECT_TRUE (dump.complete);
@@ -334,14 +323,14 @@ TEST (TonewheelUpload, AnOrganSilentAfterTheUploadOrItsAbortEndsWithTheReceiveTi
         EXPECT_FALSE (rig.boxes->sawBox (lostText)) << "the receive time-out, not the watchdog, ends the link";
 
         const auto received = rig.organ->getReceived();
-        const auto lastOfTransfer = std::find_if (received.crbegin(), received.crend(), [] (const emulator::Message& m)
-                                                  { return m.bytes.size() > 1 && m.bytes[1] == 0x7E; });
+        const auto lastOfTransfer =
+            std::find_if (received.crbegin(), received.crend(),
+                          [] (const emulator::Message& m) { return m.bytes.size() > 1 && m.bytes[1] == 0x7E; });
         ASSERT_NE (lastOfTransfer, received.crend());
-        EXPECT_TRUE (std::any_of (received.crbegin(), lastOfTransfer, isIdentityRequest)) << "the organ is asked again after the upload";
+        EXPECT_TRUE (std::any_of (received.crbegin(), lastOfTransfer, isIdentityRequest))
+            << "the organ is asked again after the upload";
 
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return ! rig.connect().getToggleState(); },
-                                          1000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! rig.connect().getToggleState(); }, 1000));
         EXPECT_FALSE (rig.editor->isConnected());
     }
 }
@@ -353,14 +342,13 @@ TEST (TonewheelUpload, UserCancelStopsTheTransfer)
     UploadRig rig (faults);
     rig.upload (5, patternPayload (1000));
 
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       { return rig.organ->getFileDump().packetsAccepted == 1; },
-                                       5000));
+    ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.organ->getFileDump().packetsAccepted == 1; }, 5000));
     auto* box = Access::messageBox (*rig.editor);
     ASSERT_NE (box, nullptr);
     juce::Button* cancelButton = nullptr;
     for (auto* child : box->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == "Cancel")
             cancelButton = button;
     ASSERT_NE (cancelButton, nullptr);
 
@@ -368,16 +356,13 @@ TEST (TonewheelUpload, UserCancelStopsTheTransfer)
     // the organ reads one connection in order, so CANCEL comes before it if it came first.
     const auto abortBox = abortedText + deletedText;
     const auto boxOpened = foreignAndEchoedMessages().front();
-    rig.boxes->whenOpened (abortBox, [&]
-                           { Access::midiOutput (*rig.editor).send (midi (boxOpened)); });
+    rig.boxes->whenOpened (abortBox, [&] { Access::midiOutput (*rig.editor).send (midi (boxOpened)); });
     cancelButton->triggerClick();
 
     ASSERT_TRUE (rig.waitForBox (abortBox, 3000));
     const double boxAt = rig.boxes->timeOf (abortBox);
     EXPECT_TRUE (rig.organ->getFileDump().cancelledByEditor);
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       { return rig.countReceived (boxOpened) == 1; },
-                                       3000));
+    ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.countReceived (boxOpened) == 1; }, 3000));
     EXPECT_EQ (rig.countReceived (cancel), 1);
     EXPECT_LT (rig.indexReceived (cancel), rig.indexReceived (boxOpened)) << "CANCEL is sent before the box opens";
     EXPECT_EQ (Access::uploadState (*rig.editor).load(), uploadFinished);
@@ -438,8 +423,7 @@ TEST (TonewheelUpload, LateHandshakesLeaveTheLostConnectionBoxAlone)
         {
             if (box == nullptr || ! box->getDescription().endsWith (lostText))
             {
-                juce::Timer::callAfterDelay (5, [&]
-                                             { look(); });
+                juce::Timer::callAfterDelay (5, [&] { look(); });
                 return;
             }
             lostBox = box;
@@ -447,8 +431,7 @@ TEST (TonewheelUpload, LateHandshakesLeaveTheLostConnectionBoxAlone)
             for (int packet = 0; packet < 3; ++packet)
                 Access::receive (*rig.editor, ack);
             seen.played = true;
-            juce::Timer::callAfterDelay (300, [&]
-                                         { look(); });
+            juce::Timer::callAfterDelay (300, [&] { look(); });
             return;
         }
         seen.sameBox = box != nullptr && box == lostBox.getComponent();
@@ -458,13 +441,10 @@ TEST (TonewheelUpload, LateHandshakesLeaveTheLostConnectionBoxAlone)
         if (box != nullptr)
             box->exitModalState (1);
     };
-    juce::Timer::callAfterDelay (5, [&]
-                                 { look(); });
+    juce::Timer::callAfterDelay (5, [&] { look(); });
 
     rig.upload (3, patternPayload (300));   // three packets
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return seen.finished; },
-                                      10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seen.finished; }, 10000));
     EXPECT_TRUE (rig.boxes->sawBox (lostText));
     EXPECT_TRUE (seen.sameBox) << "a late done closed the lost-connection box";
     EXPECT_TRUE (seen.sameText) << "a late progress rewrote the lost-connection box";
@@ -485,16 +465,12 @@ TEST (TonewheelUpload, ATransferThatAnOlderLinkLeftHalfWayIsAnsweredNoMore)
     UploadRig rig (faults);
     rig.upload (3, patternPayload (300));
     ASSERT_TRUE (rig.waitForBox (lostText, 10000));
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return Access::messageBox (*rig.editor) == nullptr; },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::messageBox (*rig.editor) == nullptr; }, 5000));
     ASSERT_EQ (Access::uploadState (*rig.editor).load(), sendingPackets) << "the loss left the transfer as it was";
 
     const int searches = rig.boxes->timesSeen (searchingText);
     rig.clickConnect();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return rig.boxes->timesSeen (searchingText) > searches; },
-                                      3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.boxes->timesSeen (searchingText) > searches; }, 3000));
     const auto sent = Access::recordOutput (*rig.editor);
     for (const auto& handshake : { emulator::Bytes { 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7 },     // ACK
                                    emulator::Bytes { 0xF0, 0x7E, 0x00, 0x7E, 0x00, 0xF7 },     // NAK
@@ -519,31 +495,26 @@ TEST (TonewheelUpload, NoSecondTransferStartsWhileOneRunsWithoutItsBox)
     UploadRig rig (faults);
     Access::storeButton (*rig.editor).setToggleState (true, juce::sendNotification);
     rig.upload (5, patternPayload (1000));
-    ASSERT_TRUE (rig.organ->waitUntil ([&]
-                                       { return rig.organ->getFileDump().packetsAccepted == 1; },
-                                       5000));
-    juce::MessageManager::callAsync ([&]
-                                     { Access::fireTimer (*rig.editor, storeTimer); });
+    ASSERT_TRUE (rig.organ->waitUntil ([&] { return rig.organ->getFileDump().packetsAccepted == 1; }, 5000));
+    juce::MessageManager::callAsync ([&] { Access::fireTimer (*rig.editor, storeTimer); });
     ASSERT_TRUE (rig.waitForBox (storeFailedText, 3000));
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return Access::messageBox (*rig.editor) == nullptr; },
-                                      3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::messageBox (*rig.editor) == nullptr; }, 3000));
     ASSERT_EQ (Access::uploadState (*rig.editor).load(), sendingPackets);
 
     // The slot menu, were it to open, is seen and dismissed by a message posted before the click.
     bool looked = false, menuOpened = false;
-    juce::MessageManager::callAsync ([&]
-                                     {
-        looked = true;
-        if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+    juce::MessageManager::callAsync (
+        [&]
         {
-            menuOpened = true;
-            modal->exitModalState (0);
-        } });
+            looked = true;
+            if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            {
+                menuOpened = true;
+                modal->exitModalState (0);
+            }
+        });
     Access::tonewheelButton (*rig.editor).setToggleState (true, juce::sendNotification);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return looked; },
-                                      2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return looked; }, 2000));
     EXPECT_FALSE (menuOpened) << "TONEWHEEL opened its menu during the transfer";
     EXPECT_FALSE (Access::tonewheelButton (*rig.editor).getToggleState());
 

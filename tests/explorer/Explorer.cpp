@@ -45,12 +45,15 @@ const juce::String storedText ("  All data has been stored successfully.  ");
 //==============================================================================
 // The events, with the names that the lists use.
 
-const std::vector<std::string> playerEvents { "connect", "store", "reset", "open", "save", "tonewheel", "press",
-                                              "wm-close", "minimise", "hide", "dialog", "wait", "fire", "slipped", "quit", "stall" };
-const std::vector<std::string> delayEvents { "delay-identity", "delay-ping", "delay-dump1", "delay-dump2", "delay-dump3",
-                                             "delay-store", "delay-reset", "delay-header", "delay-packet" };
-const std::vector<std::string> organEvents { "refuse", "silent", "nak", "organ-cancel", "unplug", "plug", "send-reply",
-                                             "send-complete", "send-ack", "send-nak", "send-cancel", "hold-send" };
+const std::vector<std::string> playerEvents { "connect", "store",    "reset",    "open", "save",   "tonewheel",
+                                              "press",   "wm-close", "minimise", "hide", "dialog", "wait",
+                                              "fire",    "slipped",  "quit",     "stall" };
+const std::vector<std::string> delayEvents { "delay-identity", "delay-ping",   "delay-dump1",
+                                             "delay-dump2",    "delay-dump3",  "delay-store",
+                                             "delay-reset",    "delay-header", "delay-packet" };
+const std::vector<std::string> organEvents { "refuse",   "silent",   "nak",         "organ-cancel",
+                                             "unplug",   "plug",     "send-reply",  "send-complete",
+                                             "send-ack", "send-nak", "send-cancel", "hold-send" };
 // The player's tries at rest, each with the invariant that its effect must come.
 const std::vector<std::pair<std::string, std::string>> tries { { "try-tonewheel", "tonewheel-opens-menu" },
                                                                { "try-store", "store-sends-request" },
@@ -61,8 +64,9 @@ const std::vector<std::pair<std::string, std::string>> tries { { "try-tonewheel"
                                                                { "try-connect-off", "connect-off-lets-go" } };
 
 // What "await-NAME" holds the next event back for, until it holds or a while has passed.
-const std::vector<std::string> needs { "connected", "rest", "connect-off", "dialog", "two-dialogs", "box", "question",
-                                       "progress-box", "not-found-box", "transmit-box", "download", "ok-box", "held" };
+const std::vector<std::string> needs { "connected", "rest",     "connect-off",  "dialog",        "two-dialogs",
+                                       "box",       "question", "progress-box", "not-found-box", "transmit-box",
+                                       "download",  "ok-box",   "held" };
 const std::string awaitPrefix ("await-");
 
 bool isKnown (const std::string& name)
@@ -72,8 +76,7 @@ bool isKnown (const std::string& name)
     for (const auto* names : { &playerEvents, &delayEvents, &organEvents })
         if (std::find (names->begin(), names->end(), name) != names->end())
             return true;
-    return std::any_of (tries.begin(), tries.end(), [&] (const auto& t)
-                        { return t.first == name; });
+    return std::any_of (tries.begin(), tries.end(), [&] (const auto& t) { return t.first == name; });
 }
 
 //==============================================================================
@@ -96,7 +99,10 @@ bool isResetRequest (const Bytes& b) { return isOrganCommand (b, 0x08); }
 
 bool isIdentityRequest (const Bytes& b) { return isOrganCommand (b, 0x06); }
 bool isIdentityReply (const Bytes& b) { return isOrganCommand (b, 0x07); }
-bool isFloatParameter (const Bytes& b, int index) { return isOrganCommand (b, 0x01) && b.size() >= 6 && (b[4] | (b[5] << 7)) == index; }
+bool isFloatParameter (const Bytes& b, int index)
+{
+    return isOrganCommand (b, 0x01) && b.size() >= 6 && (b[4] | (b[5] << 7)) == index;
+}
 
 bool isAcceptedIdentityReply (const Bytes& b)
 {
@@ -299,8 +305,7 @@ public:
         stepDue = now();
         lastTick = now();
         std::atomic<bool> finished { false };
-        std::thread alarm ([this, &finished]
-                           { watchForFreeze (finished); });
+        std::thread alarm ([this, &finished] { watchForFreeze (finished); });
         startTimer (1);
         while (! done && juce::MessageManager::getInstance()->runDispatchLoopUntil (5))
         {
@@ -361,7 +366,10 @@ private:
         fileFor ("corrupt.otw").replaceWithText ("not a tonewheel");
     }
 
-    int scaled (int organMs) const { return organMs < 0 ? emulator::never : (int) std::ceil (organMs * settings.timeScale); }
+    int scaled (int organMs) const
+    {
+        return organMs < 0 ? emulator::never : (int) std::ceil (organMs * settings.timeScale);
+    }
 
     void startOrgan()
     {
@@ -394,15 +402,13 @@ private:
 
         auto& ports = Access::midiPorts (*editor);
         ports = std::make_unique<WatchedPorts> (
-            std::move (ports), [this] (const Bytes& b)
-            { editorSends (b); },
+            std::move (ports), [this] (const Bytes& b) { editorSends (b); },
             [this] (const Bytes& b)
             {
                 const std::lock_guard<std::mutex> guard (lock);
                 delivered.push_back ({ now(), false, b });
             });
-        Access::messageBoxOpened (*editor) = [this] (CustomAlertWindow& box)
-        { boxOpened (box); };
+        Access::messageBoxOpened (*editor) = [this] (CustomAlertWindow& box) { boxOpened (box); };
         Access::connectButton (*editor).addListener (this);
     }
 
@@ -426,14 +432,16 @@ private:
     void editorSends (const Bytes& b)
     {
         const double begun = now();   // a held message is stamped when its sending began
-        if (holdArmed && isDumpRequest (b, dumpSteps[0]) && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        if (holdArmed && isDumpRequest (b, dumpSteps[0])
+            && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
             holdSend();
         auto* watched = watchedEditor.load();
         const bool isConnected = watched != nullptr && watched->isConnected();
         const std::lock_guard<std::mutex> guard (lock);
         timeline.push_back ({ begun, true, b });
         if (closeRequested)
-            fail ("nothing-after-close", "the editor sent " + emulator::describe (b).toStdString() + " after the window's close request");
+            fail ("nothing-after-close",
+                  "the editor sent " + emulator::describe (b).toStdString() + " after the window's close request");
 
         checkStepAnswered (b);
         if (isDumpRequest (b, dumpSteps[0]))
@@ -441,7 +449,8 @@ private:
         if (isHeader (b))
         {
             if (transferOpen)
-                fail ("one-transfer-at-a-time", "a File Dump header went out while the last transfer had neither EOF nor CANCEL");
+                fail ("one-transfer-at-a-time",
+                      "a File Dump header went out while the last transfer had neither EOF nor CANCEL");
             if (! isConnected)
                 fail ("header-while-connected", "a File Dump header went out while not connected");
             transferOpen = true;
@@ -451,7 +460,9 @@ private:
         else if (isEndOfFile (b) || isCancel (b))
         {
             if (isCancel (b) && ! cancelAllowed)
-                fail ("cancel-by-player", "the editor cancelled the upload without the player's Cancel or close of the progress box, or the organ's NAK");
+                fail ("cancel-by-player",
+                      "the editor cancelled the upload without the player's Cancel or close of the progress box, or "
+                      "the organ's NAK");
             transferOpen = false;
         }
 
@@ -471,13 +482,19 @@ private:
         {
             if (! isDumpRequest (b, dumpSteps[step]))
                 continue;
-            const auto first = std::find_if (timeline.begin(), timeline.end(), [since = lastConnectClick.load()] (const Stamped& s)
-                                             { return s.byEditor && s.timeMs >= since && isDumpRequest (s.bytes, dumpSteps[0]); });
-            const auto answers = first == timeline.end() ? 0
-                                                         : std::count_if (delivered.begin(), delivered.end(), [&] (const Stamped& s)
-                                                                          { return s.timeMs >= first->timeMs && isOperationComplete (s.bytes); });
+            const auto first =
+                std::find_if (timeline.begin(), timeline.end(),
+                              [since = lastConnectClick.load()] (const Stamped& s)
+                              { return s.byEditor && s.timeMs >= since && isDumpRequest (s.bytes, dumpSteps[0]); });
+            const auto answers = first == timeline.end()
+                ? 0
+                : std::count_if (delivered.begin(), delivered.end(),
+                                 [&] (const Stamped& s)
+                                 { return s.timeMs >= first->timeMs && isOperationComplete (s.bytes); });
             if (answers < (long) step)
-                fail ("step-after-answer", "dump request " + std::to_string (step + 1) + " went out after " + std::to_string (answers) + " operation-completes since the search's first dump request");
+                fail ("step-after-answer",
+                      "dump request " + std::to_string (step + 1) + " went out after " + std::to_string (answers)
+                          + " operation-completes since the search's first dump request");
         }
     }
 
@@ -491,8 +508,8 @@ private:
         std::unique_lock<std::mutex> guard (holdLock);
         heldSince = now();
         holding = true;
-        holdWake.wait_for (guard, std::chrono::milliseconds ((int) test::scaled (200)), [this]
-                           { return holdReleased; });
+        holdWake.wait_for (guard, std::chrono::milliseconds ((int) test::scaled (200)),
+                           [this] { return holdReleased; });
         holding = false;
         holdReleased = false;
     }
@@ -528,7 +545,8 @@ private:
     /** Records the first invariant broken; later ones follow from it. Under `lock`. */
     void fail (const std::string& invariant, const std::string& detail)
     {
-        if (finding || std::find (settings.ignored.begin(), settings.ignored.end(), invariant) != settings.ignored.end())
+        if (finding
+            || std::find (settings.ignored.begin(), settings.ignored.end(), invariant) != settings.ignored.end())
             return;
         finding = { invariant, detail };
     }
@@ -546,8 +564,8 @@ private:
         for (const auto& s : timeline)
             if (s.timeMs >= t)
                 since.push_back (s);
-        std::stable_sort (since.begin(), since.end(), [] (const Stamped& a, const Stamped& b)
-                          { return a.timeMs < b.timeMs; });
+        std::stable_sort (since.begin(), since.end(),
+                          [] (const Stamped& a, const Stamped& b) { return a.timeMs < b.timeMs; });
         return since;
     }
 
@@ -586,9 +604,13 @@ private:
         if (text.contains (deletedText) && ! headerSent.load())
             failNow ("deleted-after-header", "\"The tonewheel has been deleted!\" with no header sent");
         if (text == receiveFailedText && ! downloadOfCurrentSearch())
-            failNow ("timeout-of-current-link", "the receive time-out ended a download that is not the current search's");
-        else if (text == receiveFailedText && searchCancelledAt > lastConnectClick && ! downloadSince (searchCancelledAt))
-            failNow ("timeout-after-cancel", "the receive time-out came after the player's Cancel of the search, with no download begun since\n" + timelineAround (searchCancelledAt));
+            failNow ("timeout-of-current-link",
+                     "the receive time-out ended a download that is not the current search's");
+        else if (text == receiveFailedText && searchCancelledAt > lastConnectClick
+                 && ! downloadSince (searchCancelledAt))
+            failNow ("timeout-after-cancel",
+                     "the receive time-out came after the player's Cancel of the search, with no download begun since\n"
+                         + timelineAround (searchCancelledAt));
         if (text == lostText)
             checkOrganWasSilent (watchdogTimer, text);
         else if (text == receiveFailedText)
@@ -597,7 +619,8 @@ private:
         // but only after a request of its own.
         if ((text == storeFailedText && ! requestedBefore (isStoreRequest))
             || (text == resetFailedText && ! requestedBefore (isResetRequest)))
-            failNow ("timeout-of-a-request", "a store or reset time-out with no request before it: " + textOf (box).trim().toStdString());
+            failNow ("timeout-of-a-request",
+                     "a store or reset time-out with no request before it: " + textOf (box).trim().toStdString());
     }
 
     /** The record of a box, also while the box is being deleted; the newest first, as a box
@@ -623,7 +646,8 @@ private:
         // The progress box that the window system closed ends as its Cancel does: by the time
         // its end is handled, the transfer has been cancelled, unless it had ended already.
         if (record->text == transmittingTonewheelText && mustCancel.exchange (false) && transferOpen)
-            failUnlessReplaced ("closed-progress-box-cancels", "the progress box that the window system closed ended with the upload running on",
+            failUnlessReplaced ("closed-progress-box-cancels",
+                                "the progress box that the window system closed ended with the upload running on",
                                 record->openedAt);
         if (record->answered)
             return;
@@ -633,7 +657,9 @@ private:
                                                       transmittingTonewheelText, notFoundText };
         if (closedByCode.contains (record->text))
             return;
-        failUnlessReplaced ("box-closed-by-code", "a box that the player had not answered was closed: \"" + record->text.trim().toStdString() + "\"",
+        failUnlessReplaced ("box-closed-by-code",
+                            "a box that the player had not answered was closed: \"" + record->text.trim().toStdString()
+                                + "\"",
                             record->openedAt);
     }
 
@@ -642,10 +668,12 @@ private:
     void cancelWhenNotReplaced()
     {
         cancelHeard = false;
-        juce::MessageManager::callAsync ([this, stillHere = alive, openedSoFar = boxesOpened, goneAt = now()]
-                                         {
-            if (*stillHere && boxesOpened == openedSoFar)
-                searchCancelledAt = goneAt; });
+        juce::MessageManager::callAsync (
+            [this, stillHere = alive, openedSoFar = boxesOpened, goneAt = now()]
+            {
+                if (*stillHere && boxesOpened == openedSoFar)
+                    searchCancelledAt = goneAt;
+            });
     }
 
     /** A box that goes is replaced when a new box opens in the same turn (the new box's request
@@ -653,10 +681,12 @@ private:
     void failUnlessReplaced (const std::string& invariant, const std::string& detail, double since)
     {
         juce::Component::SafePointer<MainContentComponent> editorAlive (editor.get());
-        juce::MessageManager::callAsync ([this, editorAlive, openedSoFar = boxesOpened, invariant, detail, since]
-                                         {
-            if (editorAlive != nullptr && boxesOpened == openedSoFar)
-                failNow (invariant, detail + "\n" + timelineAround (since)); });
+        juce::MessageManager::callAsync (
+            [this, editorAlive, openedSoFar = boxesOpened, invariant, detail, since]
+            {
+                if (editorAlive != nullptr && boxesOpened == openedSoFar)
+                    failNow (invariant, detail + "\n" + timelineAround (since));
+            });
     }
 
     //==========================================================================
@@ -670,7 +700,8 @@ private:
         {
             // Heard before the box's own handling: the box still modal then ends with the
             // Cancel's result (one that the window system ended first cancels nothing).
-            if (auto* box = button->findParentComponentOfClass<CustomAlertWindow>(); box != nullptr && box->isCurrentlyModal())
+            if (auto* box = button->findParentComponentOfClass<CustomAlertWindow>();
+                box != nullptr && box->isCurrentlyModal())
                 cancelHeard = true;
             button->removeListener (this);
             searchCancel = nullptr;
@@ -713,7 +744,8 @@ private:
     bool downloadSince (double t)
     {
         const auto since = timelineSince (t);
-        return std::any_of (since.begin(), since.end(), [] (const Stamped& m)
+        return std::any_of (since.begin(), since.end(),
+                            [] (const Stamped& m)
                             { return m.byEditor && (isHeader (m.bytes) || isDumpRequest (m.bytes, dumpSteps[0])); });
     }
 
@@ -732,7 +764,8 @@ private:
         double start = -1;
         bool download = false;
         for (const auto& s : timelineSince (0))
-            if (s.byEditor && s.timeMs <= boxAt && (isIdentityRequest (s.bytes) || (timer == receiveTimer && isDumpRequest (s.bytes, dumpSteps[0]))))
+            if (s.byEditor && s.timeMs <= boxAt
+                && (isIdentityRequest (s.bytes) || (timer == receiveTimer && isDumpRequest (s.bytes, dumpSteps[0]))))
             {
                 start = s.timeMs;
                 download = ! isIdentityRequest (s.bytes);
@@ -755,11 +788,15 @@ private:
             const std::lock_guard<std::mutex> guard (lock);
             for (const auto& m : delivered)
                 if (m.timeMs > start && m.timeMs < end && ! answeredAt
-                    && (download ? m.timeMs > thirdRequest && isOperationComplete (m.bytes) : isIdentityReply (m.bytes)))
+                    && (download ? m.timeMs > thirdRequest && isOperationComplete (m.bytes)
+                                 : isIdentityReply (m.bytes)))
                     answeredAt = m.timeMs;
         }
         if (answeredAt)
-            failNow ("silent-organ-box", "\"" + text.trim().toStdString() + "\" though the organ's answer reached the editor " + std::to_string ((int) (*answeredAt - start)) + " ms into the " + std::to_string ((int) period) + " ms period\n" + timelineAround (start));
+            failNow ("silent-organ-box",
+                     "\"" + text.trim().toStdString() + "\" though the organ's answer reached the editor "
+                         + std::to_string ((int) (*answeredAt - start)) + " ms into the "
+                         + std::to_string ((int) period) + " ms period\n" + timelineAround (start));
     }
 
     /** On connecting: an identity reply that the editor accepts in the current search, then
@@ -773,8 +810,7 @@ private:
         // What the editor got, stamped before it handled it, and what it sent: the organ's own
         // record of a message may come only after the editor has acted on it.
         auto since = timelineSince (lastConnectClick);
-        since.erase (std::remove_if (since.begin(), since.end(), [] (const Stamped& m)
-                                     { return ! m.byEditor; }),
+        since.erase (std::remove_if (since.begin(), since.end(), [] (const Stamped& m) { return ! m.byEditor; }),
                      since.end());
         {
             const std::lock_guard<std::mutex> guard (lock);
@@ -782,10 +818,11 @@ private:
                 if (m.timeMs >= lastConnectClick)
                     since.push_back (m);
         }
-        std::stable_sort (since.begin(), since.end(), [] (const Stamped& a, const Stamped& b)
-                          { return a.timeMs < b.timeMs; });
-        const auto reply = std::find_if (since.begin(), since.end(), [] (const Stamped& m)
-                                         { return ! m.byEditor && isAcceptedIdentityReply (m.bytes); });
+        std::stable_sort (since.begin(), since.end(),
+                          [] (const Stamped& a, const Stamped& b) { return a.timeMs < b.timeMs; });
+        const auto reply =
+            std::find_if (since.begin(), since.end(),
+                          [] (const Stamped& m) { return ! m.byEditor && isAcceptedIdentityReply (m.bytes); });
         size_t step = 0;
         int answers = 0;
         for (auto it = reply; it != since.end(); ++it)
@@ -806,7 +843,8 @@ private:
         else if (answers < 3)
             missing = "three operation-completes after the accepted identity reply";
         if (! missing.empty())
-            failNow ("connected-after-download", "connected without " + missing + " in the current search\n" + timelineAround (lastConnectClick));
+            failNow ("connected-after-download",
+                     "connected without " + missing + " in the current search\n" + timelineAround (lastConnectClick));
     }
 
     /** What the message thread did and saw, for the timeline of a finding. */
@@ -843,8 +881,8 @@ private:
         std::vector<size_t> order (messages.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b)
-                          { return lines[a].first < lines[b].first; });
+        std::stable_sort (order.begin(), order.end(),
+                          [&] (size_t a, size_t b) { return lines[a].first < lines[b].first; });
         std::ostringstream out;
         for (auto i : order)
         {
@@ -880,7 +918,11 @@ private:
         return pending >= downloadStep1 && pending <= downloadStep3;
     }
 
-    bool nothingOpen() { return openBox() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 && openDialogs().empty(); }
+    bool nothingOpen()
+    {
+        return openBox() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0
+            && openDialogs().empty();
+    }
 
     /** The open file dialogs, looked up every few milliseconds (a folder listing each step
         would slow the steps down). */
@@ -902,7 +944,8 @@ private:
 
     bool indicatorOn()
     {
-        static const auto on = juce::ImageCache::getFromMemory (SkinData::indicator_on_png, SkinData::indicator_on_pngSize);
+        static const auto on =
+            juce::ImageCache::getFromMemory (SkinData::indicator_on_png, SkinData::indicator_on_pngSize);
         return Access::connectionIndicator (*editor).getImage() == on;
     }
 
@@ -949,11 +992,18 @@ private:
     {
         const bool isConnected = editor->isConnected();
         if (Access::isTimerRunning (*editor, watchdogTimer) && ! isConnected)
-            failNow ("watchdog-while-connected", "the watchdog runs while not connected\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+            failNow ("watchdog-while-connected",
+                     "the watchdog runs while not connected\n" + describeState() + "\n"
+                         + timelineAround (lastConnectClick));
 
         const double slack = test::scaled (1000);
-        if (Access::isTimerRunning (*editor, searchTimer) && now() - lastConnectClick > searchSteps * orvane::timing::scaled (orvane::timing::linkTimerMs[searchTimer]) + slack)
-            failNow ("search-ends", "the search still runs " + std::to_string ((int) (now() - lastConnectClick)) + " ms after CONNECT, over " + std::to_string (searchSteps) + " steps\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+        if (Access::isTimerRunning (*editor, searchTimer)
+            && now() - lastConnectClick
+                > searchSteps * orvane::timing::scaled (orvane::timing::linkTimerMs[searchTimer]) + slack)
+            failNow ("search-ends",
+                     "the search still runs " + std::to_string ((int) (now() - lastConnectClick))
+                         + " ms after CONNECT, over " + std::to_string (searchSteps) + " steps\n" + describeState()
+                         + "\n" + timelineAround (lastConnectClick));
 
         const bool reconnecting = ! isConnected && indicatorOn() && Access::connectButton (*editor).getToggleState()
             && ! reconnectingWithoutTimeOut && openBox() == nullptr;
@@ -966,7 +1016,9 @@ private:
             reconnectingSince = now();
         const double from = std::max (*reconnectingSince, lastFirstDumpRequest.load());
         if (now() - from > orvane::timing::scaled (orvane::timing::linkTimerMs[receiveTimer]) + slack)
-            failNow ("reconnection-ends", "the reconnection after a transfer neither connected nor showed a box within its time-out\n" + describeState() + "\n" + timelineAround (*reconnectingSince));
+            failNow ("reconnection-ends",
+                     "the reconnection after a transfer neither connected nor showed a box within its time-out\n"
+                         + describeState() + "\n" + timelineAround (*reconnectingSince));
     }
 
     /** The link at rest: connected, nothing open, no search, download, store, reset, bulk
@@ -974,13 +1026,16 @@ private:
         is what a try tests). */
     bool atRest()
     {
-        return editor->isConnected() && nothingOpen() && ! linkBusy() && editor->getPendingOperation() == noOperation && ! transferOpen
-            && Access::connectButton (*editor).getToggleState() && indicatorOn();
+        return editor->isConnected() && nothingOpen() && ! linkBusy() && editor->getPendingOperation() == noOperation
+            && ! transferOpen && Access::connectButton (*editor).getToggleState() && indicatorOn();
     }
 
     /** At rest for a few steps and longer than a box's ended loop takes to return: the code
         after such a loop has run. */
-    bool restHeld() const { return restSince && restSince->second >= 3 && now() - restSince->first >= test::scaled (25); }
+    bool restHeld() const
+    {
+        return restSince && restSince->second >= 3 && now() - restSince->first >= test::scaled (25);
+    }
 
     /** On each timer tick: a disagreement that has lasted is a finding. */
     void checkLastingDisagreement()
@@ -1010,7 +1065,8 @@ private:
             return {};
         if (reconnectingWithoutTimeOut && toggle && lit)
             return {};
-        return "at rest, CONNECT " + std::string (toggle ? "on" : "off") + ", indicator " + (lit ? "on" : "off") + ", connected " + (isConnected ? "true" : "false");
+        return "at rest, CONNECT " + std::string (toggle ? "on" : "off") + ", indicator " + (lit ? "on" : "off")
+            + ", connected " + (isConnected ? "true" : "false");
     }
 
     /** No file dialog opens while a box is open: the box holds the panel (a click that slipped
@@ -1027,7 +1083,8 @@ private:
             if (component != nullptr && ! component->isOnDesktop())
                 dialogAbove = true;
             else if (auto* box = dynamic_cast<CustomAlertWindow*> (component); box != nullptr && dialogAbove)
-                failNow ("no-dialog-under-box", "a file dialog opened under the box \"" + textOf (*box).trim().toStdString() + "\"");
+                failNow ("no-dialog-under-box",
+                         "a file dialog opened under the box \"" + textOf (*box).trim().toStdString() + "\"");
         }
     }
 
@@ -1054,10 +1111,12 @@ private:
 
     void postStep()
     {
-        juce::MessageManager::callAsync ([this, stillHere = alive]
-                                         {
-            if (*stillHere && ! done)
-                step(); });
+        juce::MessageManager::callAsync (
+            [this, stillHere = alive]
+            {
+                if (*stillHere && ! done)
+                    step();
+            });
     }
 
     void step()
@@ -1157,7 +1216,8 @@ private:
             answer (open.front(), {});
         else if (menuOpen())
             juce::ModalComponentManager::getInstance()->getModalComponent (0)->exitModalState (0);
-        else if (auto* box = openBox(); box != nullptr && (box != settlePressed.getComponent() || now() - settlePressedAt > 20))
+        else if (auto* box = openBox();
+                 box != nullptr && (box != settlePressed.getComponent() || now() - settlePressedAt > 20))
         {
             settlePressed = box;
             settlePressedAt = now();
@@ -1201,7 +1261,8 @@ private:
 
     std::string describeState()
     {
-        return "box " + (openBox() != nullptr ? "\"" + textOf (*openBox()).trim().toStdString() + "\"" : std::string ("none"))
+        return "box "
+            + (openBox() != nullptr ? "\"" + textOf (*openBox()).trim().toStdString() + "\"" : std::string ("none"))
             + ", modal " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents())
             + ", dialogs " + std::to_string (openDialogs().size()) + ", " + panelState();
     }
@@ -1261,10 +1322,11 @@ private:
             trial.reset();
         else if (t.handled && now() > t.until)
         {
-            const auto invariant = std::find_if (tries.begin(), tries.end(), [&] (const auto& p)
-                                                 { return p.first == t.name; })
-                                       ->second;
-            failNow (invariant, t.name + " at rest had no effect within " + std::to_string ((int) (now() - t.actedAt)) + " ms\n" + describeState() + "\n" + timelineAround (lastConnectClick));
+            const auto invariant =
+                std::find_if (tries.begin(), tries.end(), [&] (const auto& p) { return p.first == t.name; })->second;
+            failNow (invariant,
+                     t.name + " at rest had no effect within " + std::to_string ((int) (now() - t.actedAt)) + " ms\n"
+                         + describeState() + "\n" + timelineAround (lastConnectClick));
             trial.reset();
         }
     }
@@ -1291,7 +1353,8 @@ private:
         {
             auto& slider = Access::slider (*editor, editedParameter);
             t.oldValue = slider.getValue();
-            slider.setValue (t.oldValue == slider.getMaximum() ? slider.getMinimum() : slider.getMaximum(), juce::sendNotificationSync);
+            slider.setValue (t.oldValue == slider.getMaximum() ? slider.getMinimum() : slider.getMaximum(),
+                             juce::sendNotificationSync);
         }
         if (! clicked)
         {
@@ -1300,10 +1363,12 @@ private:
         }
         // Posted behind the click: once it runs, the click has been handled.
         t.generation = ++trialGeneration;
-        juce::MessageManager::callAsync ([this, stillHere = alive, generation = t.generation]
-                                         {
-            if (*stillHere && trial && trial->generation == generation)
-                trialHandled(); });
+        juce::MessageManager::callAsync (
+            [this, stillHere = alive, generation = t.generation]
+            {
+                if (*stillHere && trial && trial->generation == generation)
+                    trialHandled();
+            });
     }
 
     /** The click's handler has run. The menu, the store request and the question come within
@@ -1330,8 +1395,10 @@ private:
         if (t.name == "try-open" || t.name == "try-save")
         {
             const auto& open = openDialogs();
-            return std::any_of (open.begin(), open.end(), [&] (const Dialogs::Open& d)
-                                { return d.title.startsWith (t.name == "try-open" ? "Open Project" : "Save Project"); });
+            return std::any_of (open.begin(), open.end(),
+                                [&] (const Dialogs::Open& d) {
+                                    return d.title.startsWith (t.name == "try-open" ? "Open Project" : "Save Project");
+                                });
         }
         if (t.name == "try-connect-off")
         {
@@ -1340,9 +1407,11 @@ private:
         }
         const std::lock_guard<std::mutex> guard (lock);
         if (t.name == "try-store")
-            return std::any_of (timeline.begin(), timeline.end(), [&] (const Stamped& m)
+            return std::any_of (timeline.begin(), timeline.end(),
+                                [&] (const Stamped& m)
                                 { return m.byEditor && m.timeMs >= t.actedAt && isStoreRequest (m.bytes); });
-        return std::any_of (organReceived.begin(), organReceived.end(), [&] (const Stamped& m)
+        return std::any_of (organReceived.begin(), organReceived.end(),
+                            [&] (const Stamped& m)
                             { return m.timeMs >= t.actedAt && isFloatParameter (m.bytes, editedParameter); });
     }
 
@@ -1352,7 +1421,8 @@ private:
         const auto& t = *trial;
         if (t.name == "try-connect-off")
             return openBox() != nullptr;
-        return ! editor->isConnected() || openBox() != nullptr || (t.name != "try-open" && t.name != "try-save" && ! openDialogs().empty());
+        return ! editor->isConnected() || openBox() != nullptr
+            || (t.name != "try-open" && t.name != "try-save" && ! openDialogs().empty());
     }
 
     /** Closes what the try opened: the menu dismissed, the question answered No, the dialog
@@ -1434,7 +1504,9 @@ private:
         };
         static const std::vector<Motif> all {
             // An upload, for what happens during its transfer.
-            { { "tonewheel", { 3, 4, 5 }, "connected" }, { "dialog", { 1, 11 }, "dialog" }, { "press", { 0 }, "question" } },
+            { { "tonewheel", { 3, 4, 5 }, "connected" },
+              { "dialog", { 1, 11 }, "dialog" },
+              { "press", { 0 }, "question" } },
             endedUpload ({ "organ-cancel", { 2, 3 }, "" }),
             endedUpload ({ "nak", { 3 }, "" }),
             // The player's Cancel of the search while the MIDI thread, which has accepted the
@@ -1506,7 +1578,8 @@ private:
         if (need == "transmit-box")
             return box != nullptr && textOf (*box) == transmittingParametersText;
         if (need == "ok-box")   // the one button of a result: an upload's abort, say
-            return box != nullptr && buttonsOf (*box).size() == 1 && ! isProgressBox (*box) && textOf (*box) != searchingText;
+            return box != nullptr && buttonsOf (*box).size() == 1 && ! isProgressBox (*box)
+                && textOf (*box) != searchingText;
         if (need == "held")   // the first dump request held on the MIDI thread, the search box open
             return holding && box != nullptr && textOf (*box) == searchingText;
         if (need == "download")   // a download step with no box, CONNECT off: a click starts a search
@@ -1523,14 +1596,19 @@ private:
         const auto& next = motif.front();
         if (next.need.empty() || holds (next.need))
         {
-            Event e { next.name, next.args.empty() ? 0 : next.args[std::uniform_int_distribution<size_t> (0, next.args.size() - 1) (random)] };
+            Event e { next.name,
+                      next.args.empty()
+                          ? 0
+                          : next.args[std::uniform_int_distribution<size_t> (0, next.args.size() - 1) (random)] };
             motif.erase (motif.begin());
             motifAwaited = motifLedIn = false;
             return e;
         }
         // A motif that needs the organ connected clicks CONNECT first when it is off, and one
         // that needs it off clicks it when the organ is connected.
-        if (! motifLedIn && ((next.need == "connected" && holds ("connect-off")) || (next.need == "connect-off" && holds ("connected"))))
+        if (! motifLedIn
+            && ((next.need == "connected" && holds ("connect-off"))
+                || (next.need == "connect-off" && holds ("connected"))))
         {
             motifLedIn = true;
             return Event { "connect", 0 };
@@ -1583,7 +1661,8 @@ private:
             // which a late reply may connect, and the progress box) are left to their course
             // mostly, so that the window system, the organ and the timers act on them; the
             // others are answered soon.
-            const bool underWay = textOf (*box) == searchingText || textOf (*box) == notFoundText || isProgressBox (*box);
+            const bool underWay =
+                textOf (*box) == searchingText || textOf (*box) == notFoundText || isProgressBox (*box);
             if (chance (underWay ? 0.05 : 0.4))
                 return { "press", pick ({ 0, 0, 1 }) };   // a question's Yes more often than its No
             if (chance (underWay ? 0.15 : 0.08))
@@ -1597,7 +1676,8 @@ private:
                 return { "dialog", pick ({ 0, 1, 1, 1, 2 }) + (chance (0.5) ? 10 : 0) };
             // The player clicks the panel behind the dialog, which must block it.
             if (chance (0.15))
-                return chance (0.5) ? Event { "tonewheel", pick ({ 3, 4, 5 }) } : Event { chance (0.5) ? "open" : "save", 0 };
+                return chance (0.5) ? Event { "tonewheel", pick ({ 3, 4, 5 }) }
+                                    : Event { chance (0.5) ? "open" : "save", 0 };
         }
         if (! Access::connectButton (*editor).getToggleState() && chance (0.3))
             return { "connect", 0 };
@@ -1669,16 +1749,18 @@ private:
         if (button.isCurrentlyBlockedByAnotherModalComponent())
             return;
         juce::Component::SafePointer<juce::Button> safe (&button);
-        juce::MessageManager::callAsync ([this, safe, stillHere = alive]
-                                         {
-            if (! *stillHere || safe == nullptr || ! safe->isEnabled())
-                return;
-            playerClicking = true;
-            clickStartedAt = now();   // before the click's handler sends anything
-            auto& ports = editor->getMidiPorts();
-            searchSteps = std::max (1, ports.getInputNames().size() * ports.getOutputNames().size()) + 2;
-            safe->setToggleState (! safe->getToggleState(), juce::sendNotification);
-            playerClicking = false; });
+        juce::MessageManager::callAsync (
+            [this, safe, stillHere = alive]
+            {
+                if (! *stillHere || safe == nullptr || ! safe->isEnabled())
+                    return;
+                playerClicking = true;
+                clickStartedAt = now();   // before the click's handler sends anything
+                auto& ports = editor->getMidiPorts();
+                searchSteps = std::max (1, ports.getInputNames().size() * ports.getOutputNames().size()) + 2;
+                safe->setToggleState (! safe->getToggleState(), juce::sendNotification);
+                playerClicking = false;
+            });
     }
 
     static std::vector<juce::Button*> buttonsOf (CustomAlertWindow& box)
@@ -1744,8 +1826,9 @@ private:
     {
         const bool project = dialog.title.contains ("Project");
         if (kind == 1)
-            return dialog.title.startsWith ("Save") ? fileFor ("saved.hop").getFullPathName()
-                                                    : fileFor (project ? "project.hop" : "wheels.otw").getFullPathName();
+            return dialog.title.startsWith ("Save")
+                ? fileFor ("saved.hop").getFullPathName()
+                : fileFor (project ? "project.hop" : "wheels.otw").getFullPathName();
         if (kind == 2)
             return fileFor (project ? "corrupt.hop" : "corrupt.otw").getFullPathName();
         return {};
@@ -1767,7 +1850,8 @@ private:
         button. */
     void slippedClick (int which)
     {
-        juce::Button* buttons[] = { &Access::openButton (*editor), &Access::saveButton (*editor), &Access::tonewheelButton (*editor) };
+        juce::Button* buttons[] = { &Access::openButton (*editor), &Access::saveButton (*editor),
+                                    &Access::tonewheelButton (*editor) };
         if (juce::isPositiveAndBelow (which, 3))
             buttons[which]->triggerClick();
     }
@@ -1779,10 +1863,12 @@ private:
         firedAt[(size_t) timer] = now();
         // Posted: a time-out may open a box, whose loop must not run inside this step.
         juce::Component::SafePointer<MainContentComponent> editorAlive (editor.get());
-        juce::MessageManager::callAsync ([editorAlive, timer]
-                                         {
-            if (auto* e = editorAlive.getComponent(); e != nullptr && Access::isTimerRunning (*e, timer))
-                Access::fireTimer (*e, timer); });
+        juce::MessageManager::callAsync (
+            [editorAlive, timer]
+            {
+                if (auto* e = editorAlive.getComponent(); e != nullptr && Access::isTimerRunning (*e, timer))
+                    Access::fireTimer (*e, timer);
+            });
     }
 
     /** The player's Cancel of the upload, or the close of its box: the reconnection that
@@ -1861,8 +1947,8 @@ private:
         else if (e.name == "plug")
             organ->plugIn();
         else if (e.name == "send-reply")
-            organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x07, identity.protocol, identity.model, identity.revision, identity.release,
-                              identity.build1, identity.build2, 0xF7 });
+            organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x07, identity.protocol, identity.model, identity.revision,
+                              identity.release, identity.build1, identity.build2, 0xF7 });
         else if (e.name == "send-complete")
             organ->sendRaw ({ 0xF0, 0x7D, 0x1E, 0x05, 0xF7 });
         else if (e.name == "send-ack")
@@ -1938,8 +2024,8 @@ private:
     static void printStacks()
     {
         // From the root folder: the file dialogs move the working folder into one since deleted.
-        const auto command = "cd / && command -v gdb >/dev/null && timeout 60 gdb -batch -p " + std::to_string (getpid())
-            + " -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'";
+        const auto command = "cd / && command -v gdb >/dev/null && timeout 60 gdb -batch -p "
+            + std::to_string (getpid()) + " -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'";
         std::cout << "stacks of the threads:" << std::endl;
         if (std::system (command.c_str()) != 0)
             std::cout << "  (no debugger)" << std::endl;
@@ -1961,8 +2047,8 @@ private:
             printStacks();
             if (settings.onFreeze)
                 settings.onFreeze (appliedSoFar);
-            std::cout << "FINDING editor-answers: the message thread has not come back for 8 s\nREPLAY " << format (appliedSoFar)
-                      << std::endl;
+            std::cout << "FINDING editor-answers: the message thread has not come back for 8 s\nREPLAY "
+                      << format (appliedSoFar) << std::endl;
             std::_Exit (1);
         }
     }
@@ -1984,8 +2070,7 @@ private:
     // Message thread.
     std::vector<Box> boxes;
     int boxesOpened = 0;
-    bool tearingDown = false, settling = false, done = false, wasConnected = false,
-         reconnectingWithoutTimeOut = false;
+    bool tearingDown = false, settling = false, done = false, wasConnected = false, reconnectingWithoutTimeOut = false;
     std::string lastPanel;
     std::optional<std::pair<double, int>> disagreeingSince;   // since when, over how many ticks
     double stepDue = 0, settleDeadline = 0, menuDeadline = 0;
@@ -2050,7 +2135,8 @@ Outcome runSequence (const Settings& settings, std::optional<uint64_t> seed, Eve
 // The dialog stand-in first on the path, for every file dialog of the editor.
 void prepareProcess()
 {
-    const auto path = juce::String (ORVANE_EXPLORER_FOLDER) + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto path =
+        juce::String (ORVANE_EXPLORER_FOLDER) + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {});
     setenv ("PATH", path.toRawUTF8(), 1);
 }
 
@@ -2109,7 +2195,8 @@ Events shrink (const Events& events, const std::function<bool (const Events&)>& 
         for (size_t start = 0; start < current.size();)
         {
             Events candidate (current.begin(), current.begin() + (long) start);
-            candidate.insert (candidate.end(), current.begin() + (long) std::min (start + chunk, current.size()), current.end());
+            candidate.insert (candidate.end(), current.begin() + (long) std::min (start + chunk, current.size()),
+                              current.end());
             if (fails (candidate))
             {
                 current = candidate;

@@ -76,7 +76,9 @@ bool failsInChild (const Events& events, const std::string& invariant, const Opt
     // The list holds no quote: names, colons, digits and blanks only.
     // This program by its own link: the file dialogs move the working folder, so the path it
     // was started by may no longer lead to it.
-    std::string command = "cd / && '" + std::filesystem::read_symlink ("/proc/self/exe").string() + "' --no-shrink --scale " + std::to_string (options.settings.timeScale) + " --replay '" + format (events) + "'";
+    std::string command = "cd / && '" + std::filesystem::read_symlink ("/proc/self/exe").string()
+        + "' --no-shrink --scale " + std::to_string (options.settings.timeScale) + " --replay '" + format (events)
+        + "'";
     for (const auto& ignored : options.settings.ignored)
         command += " --ignore " + ignored;
     command += " 2>/dev/null";
@@ -104,17 +106,19 @@ void report (const Outcome& outcome, const Options& options, const std::string& 
     std::cout << "FINDING " << outcome.finding.invariant << ": " << outcome.finding.detail << "\n  " << origin
               << "\n  events: " << format (outcome.events) << std::endl;
     if (options.shrinkFindings)
-        printShrunk (shrink (outcome.events, [&] (const Events& candidate)
+        printShrunk (shrink (outcome.events,
+                             [&] (const Events& candidate)
                              { return failsInChild (candidate, outcome.finding.invariant, options); }));
 }
 
 /** A stuck message thread: called from the explorer's alarm thread, before the process ends. */
 void reportFreeze (const Events& events, const Options& options, const std::string& origin)
 {
-    std::cout << "FINDING editor-answers: the message thread never came back\n  " << origin << "\n  events: " << format (events)
-              << std::endl;
+    std::cout << "FINDING editor-answers: the message thread never came back\n  " << origin
+              << "\n  events: " << format (events) << std::endl;
     if (options.shrinkFindings)
-        printShrunk (shrink (events, [&] (const Events& candidate)
+        printShrunk (shrink (events,
+                             [&] (const Events& candidate)
                              { return failsInChild (candidate, "editor-answers", options); }));
 }
 }   // namespace

@@ -68,8 +68,7 @@ void decodeOrganMessage (const uint8_t* data, int size)
         }
 
         case Kind::operationComplete:
-        case Kind::ignored:
-            break;
+        case Kind::ignored: break;
     }
 }
 

@@ -107,8 +107,7 @@ struct FuzzEditor::BoxAnswerer : public juce::FocusChangeListener
 };
 
 FuzzEditor::FuzzEditor()
-    : editor (std::make_unique<MainContentComponent>()),
-      record (Access::recordOutput (*editor)),
+    : editor (std::make_unique<MainContentComponent>()), record (Access::recordOutput (*editor)),
       answerer (std::make_unique<BoxAnswerer> (*this))
 {
 }

@@ -32,10 +32,7 @@ enum UploadStage
 
 const Bytes ack { 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7 };
 
-void receive (FuzzEditor& editor, const Bytes& bytes)
-{
-    Access::receive (*editor, midi (bytes));
-}
+void receive (FuzzEditor& editor, const Bytes& bytes) { Access::receive (*editor, midi (bytes)); }
 
 /** An upload of `payloadSize` bytes brought to the given stage the way the organ brings it. */
 void prepareUpload (FuzzEditor& editor, UploadStage stage, int payloadSize)

@@ -16,14 +16,16 @@ class FreezeAlarm
 {
 public:
     FreezeAlarm (juce::String caseName, int seconds)
-        : watcher ([this, caseName, seconds]
-                   {
-              std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-              {
-                  std::cerr << "The message loop froze in: " << caseName << std::endl;
-                  std::_Exit (1);
-              } })
+        : watcher (
+            [this, caseName, seconds]
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+                {
+                    std::cerr << "The message loop froze in: " << caseName << std::endl;
+                    std::_Exit (1);
+                }
+            })
     {
     }
 

@@ -65,12 +65,21 @@ struct MainContentComponentTestAccess
     static void updateAllControls (MainContentComponent& c) { c.updateAllControls(); }
     static juce::PopupMenu& uploadMenu (MainContentComponent& c) { return c.uploadMenu; }
     static auto& currentSection (MainContentComponent& c) { return c.currentSection; }
-    static juce::Button& sectionButton (MainContentComponent& c, int section) { return c.sectionButtons[(size_t) section]; }
+    static juce::Button& sectionButton (MainContentComponent& c, int section)
+    {
+        return c.sectionButtons[(size_t) section];
+    }
     static juce::Slider& chorusLevelSlider (MainContentComponent& c) { return c.chorusLevelSlider; }
 
     /** The slider of a parameter; for 31 the Chorus Mix slider. */
-    static juce::Slider& slider (MainContentComponent& c, int parameter) { return *c.findSlidersForParameter (parameter).getFirst(); }
-    static juce::ComboBox& comboBox (MainContentComponent& c, int parameter) { return *c.findComboBoxForParameter (parameter); }
+    static juce::Slider& slider (MainContentComponent& c, int parameter)
+    {
+        return *c.findSlidersForParameter (parameter).getFirst();
+    }
+    static juce::ComboBox& comboBox (MainContentComponent& c, int parameter)
+    {
+        return *c.findComboBoxForParameter (parameter);
+    }
 
     /** Whether every slider of the panel (both chorus sliders included) holds a finite value
         inside its range, and every selector an item of its own; those that do not are named. */
@@ -88,13 +97,22 @@ struct MainContentComponentTestAccess
     static auto& lastDirectory (MainContentComponent& c) { return c.lastDirectory; }
 
     // Tonewheel upload.
-    static void uploadTonewheelFile (MainContentComponent& c, int slot, const juce::File& file) { c.uploadTonewheelFile (slot, file); }
+    static void uploadTonewheelFile (MainContentComponent& c, int slot, const juce::File& file)
+    {
+        c.uploadTonewheelFile (slot, file);
+    }
     static auto& uploadState (MainContentComponent& c) { return c.uploadState; }
-    static void beginUpload (MainContentComponent& c, int slot, const orvane::tonewheel::Contents& contents) { c.beginUpload (slot, contents); }
+    static void beginUpload (MainContentComponent& c, int slot, const orvane::tonewheel::Contents& contents)
+    {
+        c.beginUpload (slot, contents);
+    }
     static auto& fileDumpName (MainContentComponent& c) { return c.fileDumpName; }
     static auto& bytesRemaining (MainContentComponent& c) { return c.bytesRemaining; }
     static auto& connected (MainContentComponent& c) { return c.connected; }
-    static void handleMessage (MainContentComponent& c, int type, int param) { c.handleMessage (InternalMessage (type, param)); }
+    static void handleMessage (MainContentComponent& c, int type, int param)
+    {
+        c.handleMessage (InternalMessage (type, param));
+    }
     static void setTonewheelSlotName (MainContentComponent& c, int slot, const juce::String& name)
     {
         const juce::ScopedLock sl (c.textLock);

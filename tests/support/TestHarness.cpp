@@ -8,10 +8,7 @@
 
 namespace orvane::test
 {
-void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void runMessageLoopFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
@@ -30,11 +27,8 @@ void click (juce::Button& button)
     button.triggerClick();
     // Posted messages run in their order: once this one has run, the click has been handled.
     const auto handled = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([handled]
-                                     { *handled = true; });
-    runMessageLoopUntil ([handled]
-                         { return *handled; },
-                         2000);
+    juce::MessageManager::callAsync ([handled] { *handled = true; });
+    runMessageLoopUntil ([handled] { return *handled; }, 2000);
 }
 
 void showFocused (juce::DocumentWindow& window, juce::Component& content)
@@ -44,9 +38,8 @@ void showFocused (juce::DocumentWindow& window, juce::Component& content)
     const juce::Point<int> size { window.getWidth(), window.getHeight() };
     window.setVisible (true);
     window.toFront (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return window.getPeer() != nullptr && window.getPeer()->isFocused(); },
-                                      5000));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000));
     runMessageLoopFor ((int) scaled (300));
     // The window manager can map a new window at a default size of its own and tell the
     // window so after the window asked for its size: ask again until the window has it.
@@ -65,7 +58,10 @@ void showFocused (juce::DocumentWindow& window, juce::Component& content)
 // one folder, each editor then talking to the other test's organ.
 TemporaryFolder::TemporaryFolder()
 {
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvane-test-XXXXXX").getFullPathName().toStdString();
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("orvane-test-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
     if (mkdtemp (pattern.data()) != nullptr)
         folder = juce::File (pattern);
     EXPECT_TRUE (folder.isDirectory()) << "no temporary folder: " << pattern;
@@ -90,8 +86,7 @@ void ignoreXErrors()
     using Handler = int (*) (void*, void*);
     if (auto* xlib = dlopen ("libX11.so.6", RTLD_NOW))
         if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (xlib, "XSetErrorHandler")))
-            setHandler ([] (void*, void*)
-                        { return 0; });
+            setHandler ([] (void*, void*) { return 0; });
 }
 }   // namespace
 

@@ -36,7 +36,10 @@ int countDifferingPixels (const juce::Image& a, const juce::Image& b)
 ::testing::AssertionResult isNear (juce::Colour actual, juce::uint32 expectedArgb)
 {
     const juce::Colour expected (expectedArgb);
-    const int channels[][2] = { { actual.getAlpha(), expected.getAlpha() }, { actual.getRed(), expected.getRed() }, { actual.getGreen(), expected.getGreen() }, { actual.getBlue(), expected.getBlue() } };
+    const int channels[][2] = { { actual.getAlpha(), expected.getAlpha() },
+                                { actual.getRed(), expected.getRed() },
+                                { actual.getGreen(), expected.getGreen() },
+                                { actual.getBlue(), expected.getBlue() } };
     for (const auto& channel : channels)
         if (std::abs (channel[0] - channel[1]) > 3)
             return ::testing::AssertionFailure() << actual.toString() << " is not " << expected.toString();
@@ -105,8 +108,8 @@ TEST (CustomComboBox, FaceIsFilledAndOutlinedOnItsOuterPixels)
 
     // Mid-height on the left and right edges and mid-width on the top and bottom rows the
     // 1-pixel outline covers whole pixels; just inside lies the fill.
-    for (const auto& p : { juce::Point<int> (0, 12), juce::Point<int> (139, 12), juce::Point<int> (60, 0),
-                           juce::Point<int> (60, 23) })
+    for (const auto& p :
+         { juce::Point<int> (0, 12), juce::Point<int> (139, 12), juce::Point<int> (60, 0), juce::Point<int> (60, 23) })
         EXPECT_TRUE (isNear (image.getPixelAt (p.x, p.y), 0xFFE0A020)) << p.toString();
     for (const auto& p : { juce::Point<int> (1, 12), juce::Point<int> (60, 1), juce::Point<int> (110, 20) })
         EXPECT_TRUE (isNear (image.getPixelAt (p.x, p.y), 0xFF3060C0)) << p.toString();
@@ -155,12 +158,10 @@ TEST (CustomComboBox, PopupItemsTakeTheirHeightFromTheFontAlone)
         int height;
     };
     const Case cases[] = {
-        { 15.0f, false, 22, -1, 20 },   // 19.5 -> 20
-        { 15.0f, false, 0, -1, 20 },
-        { 15.0f, false, 40, -1, 20 },   // a taller standard height does not win
-        { 25.0f, false, 22, -1, 32 },   // 32.5 -> 32, half to even
-        { 15.0f, true, 22, 50, 11 },
-        { 15.0f, true, 0, 50, 10 },
+        { 15.0f, false, 22, -1, 20 },                                 // 19.5 -> 20
+        { 15.0f, false, 0, -1, 20 },  { 15.0f, false, 40, -1, 20 },   // a taller standard height does not win
+        { 25.0f, false, 22, -1, 32 },                                 // 32.5 -> 32, half to even
+        { 15.0f, true, 22, 50, 11 },  { 15.0f, true, 0, 50, 10 },
     };
 
     const juce::String text ("Tonewheel Set 1");
@@ -171,10 +172,12 @@ TEST (CustomComboBox, PopupItemsTakeTheirHeightFromTheFontAlone)
         int width = 0, height = 0;
         look.getIdealPopupMenuItemSize (text, c.separator, c.standardHeight, width, height);
 
-        const int expectedWidth = c.width >= 0 ? c.width
-                                               : (int) std::ceil (look.popupMenuFont.getStringWidthFloat (text)) + 2 * c.height;
-        EXPECT_EQ (height, c.height) << c.fontHeight << (c.separator ? " separator" : "") << " standard " << c.standardHeight;
-        EXPECT_EQ (width, expectedWidth) << c.fontHeight << (c.separator ? " separator" : "") << " standard " << c.standardHeight;
+        const int expectedWidth =
+            c.width >= 0 ? c.width : (int) std::ceil (look.popupMenuFont.getStringWidthFloat (text)) + 2 * c.height;
+        EXPECT_EQ (height, c.height) << c.fontHeight << (c.separator ? " separator" : "") << " standard "
+                                     << c.standardHeight;
+        EXPECT_EQ (width, expectedWidth) << c.fontHeight << (c.separator ? " separator" : "") << " standard "
+                                         << c.standardHeight;
     }
 }
 
@@ -216,9 +219,7 @@ TEST (CustomComboBox, GainingTheFocusDoesNotRepaint)
     box.setBounds (20, 20, 140, 24);
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return box.paints > 0; },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return box.paints > 0; }, 5000));
     runMessageLoopFor (100);
 
     box.paints = 0;
@@ -228,9 +229,7 @@ TEST (CustomComboBox, GainingTheFocusDoesNotRepaint)
 
     // Losing it still repaints, which shows that a repaint would have been seen.
     box.focusLost (juce::Component::focusChangedDirectly);
-    EXPECT_TRUE (runMessageLoopUntil ([&]
-                                      { return box.paints > 0; },
-                                      5000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return box.paints > 0; }, 5000));
 }
 
 // That each widget deletes its look is left to the leak detectors, as the framework forbids a
@@ -324,8 +323,7 @@ TEST (CustomAlertWindow, HeldSizeComesBackWithTheButtonsInside)
         if (dynamic_cast<const juce::TextButton*> (child) != nullptr)
             button = child;
     ASSERT_NE (button, nullptr);
-    const auto buttonInside = [&box, button]
-    { return box.getLocalBounds().contains (button->getBounds()); };
+    const auto buttonInside = [&box, button] { return box.getLocalBounds().contains (button->getBounds()); };
     ASSERT_TRUE (buttonInside());
 
     for (const auto& other : { laidOut.withSizeKeepingCentre (laidOut.getWidth(), textOnly.getHeight()),
@@ -336,7 +334,8 @@ TEST (CustomAlertWindow, HeldSizeComesBackWithTheButtonsInside)
         EXPECT_TRUE (buttonInside()) << other.toString();
     }
 
-    box.updateMessage ("  Transmitting tonewheel file...  \n  Bytes remaining: 1200  \n  Please, wait.  \n  One more line  ");
+    box.updateMessage (
+        "  Transmitting tonewheel file...  \n  Bytes remaining: 1200  \n  Please, wait.  \n  One more line  ");
     const auto grown = box.getBounds();
     EXPECT_GT (grown.getHeight(), laidOut.getHeight());
     box.setBounds (grown.withSizeKeepingCentre (grown.getWidth(), textOnly.getHeight()));
@@ -358,7 +357,8 @@ TEST (ArialTypeface, StandInIsArialElseLiberationSans)
         { {}, "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (orvane::arialFamilyAmong (c.installed), juce::String (c.expected)) << c.installed.joinIntoString (", ");
+        EXPECT_EQ (orvane::arialFamilyAmong (c.installed), juce::String (c.expected))
+            << c.installed.joinIntoString (", ");
 }
 
 /** Runs with a resolving look-and-feel as the application's default, as the editor does. */
@@ -371,10 +371,7 @@ protected:
         family = orvane::arialFamilyAmong (juce::Font::findAllTypefaceNames());
     }
 
-    void TearDown() override
-    {
-        orvane::useAsDefaultLookAndFeel (nullptr);
-    }
+    void TearDown() override { orvane::useAsDefaultLookAndFeel (nullptr); }
 
     orvane::ArialResolving<juce::LookAndFeel_V4> look;
     juce::String family;
@@ -390,7 +387,10 @@ TEST_F (ArialThroughTheDefaultLook, ArialKeepsItsStyles)
         int style;
         const char* face;
     };
-    const Case cases[] = { { juce::Font::plain, "Regular" }, { juce::Font::bold, "Bold" }, { juce::Font::italic, "Italic" }, { juce::Font::bold | juce::Font::italic, "Bold Italic" } };
+    const Case cases[] = { { juce::Font::plain, "Regular" },
+                           { juce::Font::bold, "Bold" },
+                           { juce::Font::italic, "Italic" },
+                           { juce::Font::bold | juce::Font::italic, "Bold Italic" } };
     for (const auto& c : cases)
     {
         const auto typeface = juce::Font ("Arial", 20.0f, c.style).getTypefacePtr();

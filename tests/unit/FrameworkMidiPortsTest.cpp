@@ -38,11 +38,10 @@ protected:
     FrameworkPorts()
     {
         MidiDeviceSource source;
-        source.inputDevices = [this]
-        { return inputs; };
-        source.outputDevices = [this]
-        { return outputs; };
-        source.openInput = [this] (const juce::String& identifier, juce::MidiInputCallback* given) -> std::unique_ptr<MidiInputPort>
+        source.inputDevices = [this] { return inputs; };
+        source.outputDevices = [this] { return outputs; };
+        source.openInput = [this] (const juce::String& identifier,
+                                   juce::MidiInputCallback* given) -> std::unique_ptr<MidiInputPort>
         {
             opened.push_back (identifier.toStdString());
             return identifier.startsWith ("busy") ? nullptr : std::make_unique<FakeInput> (identifier, given);
@@ -76,7 +75,8 @@ protected:
         }
         if (opened.empty())
             return "none";
-        EXPECT_EQ (opened, std::vector<std::string> { identifier.isEmpty() ? opened.front() : identifier.toStdString() });
+        EXPECT_EQ (opened,
+                   std::vector<std::string> { identifier.isEmpty() ? opened.front() : identifier.toStdString() });
         return identifier.isEmpty() ? "refused" : identifier.toStdString();
     }
 

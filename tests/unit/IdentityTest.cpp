@@ -37,17 +37,8 @@ TEST (Identity, RefusalReasonsInTheirOrder)
         int model, revision, reason;
     };
     const Case cases[] = {
-        { 5, 0, 0, 0 },
-        { 5, 3, 1, 0 },
-        { 0, 0, 0, 2 },
-        { 4, 9, 9, 2 },
-        { 6, 0, 0, 1 },
-        { 255, 0, 0, 1 },
-        { 5, 4, 0, 3 },
-        { 5, 1, 2, 3 },
-        { 5, -1, 0, 3 },
-        { 5, -3, 0, 3 },
-        { 5, 0, 255, 3 },
+        { 5, 0, 0, 0 }, { 5, 3, 1, 0 }, { 0, 0, 0, 2 },  { 4, 9, 9, 2 },  { 6, 0, 0, 1 },   { 255, 0, 0, 1 },
+        { 5, 4, 0, 3 }, { 5, 1, 2, 3 }, { 5, -1, 0, 3 }, { 5, -3, 0, 3 }, { 5, 0, 255, 3 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (refusalReason (c.protocol, c.model, c.revision), c.reason)
@@ -65,20 +56,15 @@ TEST (Identity, ModelBytesThreeToSixAreTheFourModels)
         bool accepted;
     };
     const Case cases[] = {
-        { 3, 0, true },
-        { 4, 1, true },
-        { 5, 2, true },
-        { 6, 3, true },
-        { 0, -3, false },
-        { 2, -1, false },
-        { 7, 4, false },
-        { 127, 124, false },
+        { 3, 0, true },   { 4, 1, true },   { 5, 2, true },  { 6, 3, true },
+        { 0, -3, false }, { 2, -1, false }, { 7, 4, false }, { 127, 124, false },
     };
     for (const auto& c : cases)
     {
         const uint8_t bytes[] = { 0xF0, 0x7D, 0x1E, 0x07, 0x05, c.modelByte, 0x00, 0x01, 0x02, 0x00, 0xF7 };
         const auto reply = orvane::protocol::decodeIdentityReply (bytes);
         EXPECT_EQ (modelIndexOf (reply), c.modelIndex) << (int) c.modelByte;
-        EXPECT_EQ (refusalReason (reply.protocolLevel, modelIndexOf (reply), reply.revision) == 0, c.accepted) << (int) c.modelByte;
+        EXPECT_EQ (refusalReason (reply.protocolLevel, modelIndexOf (reply), reply.revision) == 0, c.accepted)
+            << (int) c.modelByte;
     }
 }

@@ -108,18 +108,9 @@ TEST (ParameterMapping, ShownValuesOfTheDefaults)
         float tolerance;
     };
     const Case cases[] = {
-        { 0, 0, 0.0f, 0.0f },
-        { 2, 0, -0.91515f, 1.0e-4f },
-        { 3, 0, -10.4576f, 1.0e-4f },
-        { 39, 0, 100.0f, 0.0f },
-        { 45, 0, 100.0f, 0.0f },
-        { 57, 1, 100.0f, 0.0f },
-        { 31, 0, 100.0f, 0.0f },
-        { 31, 1, 100.0f, 0.0f },
-        { 30, 0, 0.0f, 0.0f },
-        { 30, 1, 0.0f, 0.0f },
-        { 35, 1, 10.0f, 1.0e-5f },
-        { 29, 0, 6.8567f, 0.0f },
+        { 0, 0, 0.0f, 0.0f },    { 2, 0, -0.91515f, 1.0e-4f }, { 3, 0, -10.4576f, 1.0e-4f }, { 39, 0, 100.0f, 0.0f },
+        { 45, 0, 100.0f, 0.0f }, { 57, 1, 100.0f, 0.0f },      { 31, 0, 100.0f, 0.0f },      { 31, 1, 100.0f, 0.0f },
+        { 30, 0, 0.0f, 0.0f },   { 30, 1, 0.0f, 0.0f },        { 35, 1, 10.0f, 1.0e-5f },    { 29, 0, 6.8567f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -215,14 +206,8 @@ TEST (ParameterMapping, SelectorPositionTruncatesTowardZero)
         int position;
     };
     const Case cases[] = {
-        { 0.0f, 0 },
-        { 1.9f, 1 },
-        { 2.0f, 2 },
-        { -0.5f, 0 },
-        { -1.0f, -1 },
-        { std::nanf (""), -1 },
-        { 1.0e20f, -1 },
-        { -1.0e20f, -1 },
+        { 0.0f, 0 },     { 1.9f, 1 },      { 2.0f, 2 }, { -0.5f, 0 }, { -1.0f, -1 }, { std::nanf (""), -1 },
+        { 1.0e20f, -1 }, { -1.0e20f, -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (selectorPositionFor (c.value), c.position) << c.value;
@@ -236,18 +221,12 @@ TEST (OverdrivePresets, FoundByTheFirstAndSeventhValue)
         int row;
     };
     const Case cases[] = {
-        { -6.0f, 0.3f, 0 },
-        { -2.0f, 2.0f, 1 },
-        { -6.0f, 3.0f, 2 },
-        { 6.0f, 1.0f, 3 },
-        { -3.0f, 0.1f, 4 },
-        { -3.0f, 3.0f, 5 },
-        { -5.0f, 2.6f, 6 },
-        { -6.0f, 0.8f, 7 },
-        { -6.0f, 0.5f, -1 },
-        { std::nanf (""), 0.3f, -1 },
-        { -6.0f, 0.30000001f, 0 },
-        { -6.0f, std::nextafter (0.3f, 1.0f), -1 },
+        { -6.0f, 0.3f, 0 },        { -2.0f, 2.0f, 1 },
+        { -6.0f, 3.0f, 2 },        { 6.0f, 1.0f, 3 },
+        { -3.0f, 0.1f, 4 },        { -3.0f, 3.0f, 5 },
+        { -5.0f, 2.6f, 6 },        { -6.0f, 0.8f, 7 },
+        { -6.0f, 0.5f, -1 },       { std::nanf (""), 0.3f, -1 },
+        { -6.0f, 0.30000001f, 0 }, { -6.0f, std::nextafter (0.3f, 1.0f), -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (findOverdrivePreset (c.first, c.seventh), c.row) << c.first << ", " << c.seventh;
@@ -309,7 +288,8 @@ protected:
     void moveSlider (juce::Slider& slider, double value)
     {
         if (slider.getValue() == value)
-            slider.setValue (value == slider.getMinimum() ? slider.getMaximum() : slider.getMinimum(), juce::dontSendNotification);
+            slider.setValue (value == slider.getMinimum() ? slider.getMaximum() : slider.getMinimum(),
+                             juce::dontSendNotification);
         slider.setValue (value, juce::sendNotificationSync);
     }
     void moveSlider (int parameter, double value) { moveSlider (Access::slider (editor, parameter), value); }
@@ -368,9 +348,21 @@ TEST_F (EditorMapping, SliderEditsStoreAndSendTheirParametersInOrder)
         { "Click Level Manuals 0 dB", 0, 0, 0.0, { asFloat (0, 100.0f), asFloat (1, 100.0f) } },
         { "Click Level Manuals -12 dB", 0, 0, -12.0, { asLevel (0, dbMinus12), asLevel (1, dbMinus12) } },
         { "Click Level Manuals +12 dB", 0, 0, 12.0, { asLevel (0, dbPlus12), asLevel (1, dbPlus12) } },
-        { "V/C Depth 100, revision 0", 0, 39, 100.0, { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 53.199997f) } },
-        { "V/C Depth 100, revision 1", 1, 39, 100.0, { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 58.0f) } },
-        { "V/C Depth 100, revision 7 converts with row 0", 7, 39, 100.0, { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 53.199997f) } },
+        { "V/C Depth 100, revision 0",
+          0,
+          39,
+          100.0,
+          { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 53.199997f) } },
+        { "V/C Depth 100, revision 1",
+          1,
+          39,
+          100.0,
+          { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 58.0f) } },
+        { "V/C Depth 100, revision 7 converts with row 0",
+          7,
+          39,
+          100.0,
+          { asFloat (39, 25.0f), asFloat (40, 31.0f), asFloat (41, 53.199997f) } },
         { "V/C AM 0, revision 0", 0, 35, 0.0, { asFloat (35, 0.0f), asFloat (36, 0.0f) } },
         { "V/C AM 15, revision 0", 0, 35, 15.0, { asFloat (35, 0.14999999f), asFloat (36, 0.21999998f) } },
         { "V/C AM 16, revision 0", 0, 35, 16.0, { asFloat (35, 0.16f), asFloat (36, 0.22f) } },
@@ -379,12 +371,28 @@ TEST_F (EditorMapping, SliderEditsStoreAndSendTheirParametersInOrder)
         { "V/C AM 15, revision 1", 1, 35, 15.0, { asFloat (35, 0.14999999f), asFloat (36, 0.6f) } },
         { "V/C AM 16, revision 1", 1, 35, 16.0, { asFloat (35, 0.16f), asFloat (36, 0.6f) } },
         { "V/C AM 50, revision 1", 1, 35, 50.0, { asFloat (35, 0.5f), asFloat (36, 0.6f) } },
-        { "Chorus Mix 150, revision 0", 0, 31, 150.0, { asFloat (31, -6.5f), asFloat (34, -8.5f), asFloat (39, 25.0f) } },
-        { "Chorus Mix 150, revision 1", 1, 31, 150.0, { asFloat (31, -3.5000002f), asFloat (34, -8.5f), asFloat (39, 25.0f) } },
+        { "Chorus Mix 150, revision 0",
+          0,
+          31,
+          150.0,
+          { asFloat (31, -6.5f), asFloat (34, -8.5f), asFloat (39, 25.0f) } },
+        { "Chorus Mix 150, revision 1",
+          1,
+          31,
+          150.0,
+          { asFloat (31, -3.5000002f), asFloat (34, -8.5f), asFloat (39, 25.0f) } },
         { "Vibrato Level 0, revision 0", 0, 30, 0.0, { asFloat (30, -4.0f), asFloat (39, 25.0f) } },
         { "Vibrato Level 0, revision 1", 1, 30, 0.0, { asFloat (30, -1.0f), asFloat (39, 25.0f) } },
-        { "Horn Rise Time 100 sends 47 first", 0, 45, 100.0, { asFloat (47, 0.7f), asFloat (45, 1.5f), asFloat (44, 1.5f) } },
-        { "Drum Rise Time 100 sends 55 first", 0, 53, 100.0, { asFloat (55, 4.0f), asFloat (53, 9.5f), asFloat (52, 10.5f) } },
+        { "Horn Rise Time 100 sends 47 first",
+          0,
+          45,
+          100.0,
+          { asFloat (47, 0.7f), asFloat (45, 1.5f), asFloat (44, 1.5f) } },
+        { "Drum Rise Time 100 sends 55 first",
+          0,
+          53,
+          100.0,
+          { asFloat (55, 4.0f), asFloat (53, 9.5f), asFloat (52, 10.5f) } },
         { "Horn Level on ROCK is 67, never 58", 0, 67, 2.0, { asFloat (67, 2.0f) } },
         { "Spring Time as is", 0, 26, -3.5, { asFloat (26, -3.5f) } },
     };
@@ -479,11 +487,16 @@ TEST_F (EditorMapping, ChorusLevelMovesBothParametersTogether)
 TEST_F (EditorMapping, SelectorEditsSendPresetsAndItemIndexes)
 {
     const auto untouched = [this]
-    { std::vector<float> v; for (int i = 9; i <= 15; ++i) v.push_back (p (i)); return v; }();
+    {
+        std::vector<float> v;
+        for (int i = 9; i <= 15; ++i)
+            v.push_back (p (i));
+        return v;
+    }();
 
     pick (16, 7);   // CRUNCH on the ROCK page
     const std::vector<Sent> crunch { asFloat (16, -6.0f), asFloat (17, 430.0f), asFloat (18, 1.0f), asFloat (19, 12.0f),
-                                     asFloat (20, 0.15f), asFloat (21, 2.3f), asFloat (22, 0.8f) };
+                                     asFloat (20, 0.15f), asFloat (21, 2.3f),   asFloat (22, 0.8f) };
     EXPECT_EQ (takeSent(), crunch);
     EXPECT_EQ (p (16), -6.0f);
     EXPECT_EQ (p (22), 0.8f);
@@ -524,20 +537,8 @@ TEST_F (EditorMapping, RefreshShowsTheStartingValues)
         double shown;
     };
     const Case cases[] = {
-        { 0, 0.0 },
-        { 2, -0.9 },
-        { 3, -10.5 },
-        { 39, 100.0 },
-        { 31, 100.0 },
-        { 45, 100.0 },
-        { 49, 100.0 },
-        { 53, 100.0 },
-        { 57, 100.0 },
-        { 30, 0.0 },
-        { 35, 15.0 },
-        { 29, 6.86 },
-        { 27, 5.5 },
-        { 4, 6.0 },
+        { 0, 0.0 },    { 2, -0.9 },   { 3, -10.5 }, { 39, 100.0 }, { 31, 100.0 }, { 45, 100.0 }, { 49, 100.0 },
+        { 53, 100.0 }, { 57, 100.0 }, { 30, 0.0 },  { 35, 15.0 },  { 29, 6.86 },  { 27, 5.5 },   { 4, 6.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (Access::slider (editor, c.parameter).getValue(), c.shown, 1.0e-9) << "parameter " << c.parameter;
@@ -642,11 +643,7 @@ TEST_F (EditorMapping, SelectorValuesAreTruncatedToAPosition)
         const char* text;
     };
     const Case cases[] = {
-        { 1.9f, 1, "ON" },
-        { 2.0f, -1, "" },
-        { -0.5f, 0, "OFF" },
-        { std::nanf (""), -1, "" },
-        { -1.0f, -1, "" },
+        { 1.9f, 1, "ON" }, { 2.0f, -1, "" }, { -0.5f, 0, "OFF" }, { std::nanf (""), -1, "" }, { -1.0f, -1, "" },
     };
     for (const auto& c : cases)
     {
@@ -744,14 +741,13 @@ TEST_F (EditorMapping, LiveValueTheSliderCannotShowIsKeptButNotShown)
         float value;
         double shown;
     };
-    const Case cases[] = { { nanValue, 0.0 }, { infinity, 100.0 }, { -infinity, 0.0 }, { -3.0f, 0.0 }, { 40.0f, 40.0 } };
+    const Case cases[] = {
+        { nanValue, 0.0 }, { infinity, 100.0 }, { -infinity, 0.0 }, { -3.0f, 0.0 }, { 40.0f, 40.0 }
+    };
     for (const auto& c : cases)
     {
         Access::receive (editor, protocol::setFloatParameter (5, c.value));
-        EXPECT_TRUE (test::runMessageLoopUntil ([&]
-                                                { return toneControl.getValue() == c.shown; },
-                                                2000))
-            << c.value;
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return toneControl.getValue() == c.shown; }, 2000)) << c.value;
         EXPECT_EQ (floatBits (p (5)), floatBits (c.value));
     }
     EXPECT_TRUE (record->get().empty());
@@ -770,16 +766,12 @@ TEST_F (EditorMapping, LiveUpdatesMoveOnlyTheirControlsAndSendNothing)
     ASSERT_EQ (shownItem (97), 0);
 
     Access::receive (editor, protocol::setByteParameter (97, 2.0f));
-    EXPECT_TRUE (test::runMessageLoopUntil ([this]
-                                            { return shownItem (97) == 2; },
-                                            2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([this] { return shownItem (97) == 2; }, 2000));
 
     const double hornSlow = Access::slider (editor, 42).getValue();
     Access::receive (editor, protocol::setFloatParameter (42, 55.0f));
     Access::receive (editor, protocol::setFloatParameter (5, 40.0f));
-    EXPECT_TRUE (test::runMessageLoopUntil ([this]
-                                            { return Access::slider (editor, 5).getValue() == 40.0; },
-                                            2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([this] { return Access::slider (editor, 5).getValue() == 40.0; }, 2000));
     EXPECT_EQ (p (42), 55.0f);
     EXPECT_EQ (Access::slider (editor, 42).getValue(), hornSlow);
 
@@ -801,9 +793,7 @@ TEST_F (EditorMapping, SlotNameMessageRenamesOneItemOnly)
 
     auto& tonewheelModel = Access::comboBox (editor, 97);
     Access::receive (editor, slotName (4, "DEEP"));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return tonewheelModel.getItemText (4) == "ALT2 -  DEEP"; },
-                                            2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return tonewheelModel.getItemText (4) == "ALT2 -  DEEP"; }, 2000));
     for (int item : { 0, 1, 2, 3, 5 })
         EXPECT_EQ (tonewheelModel.getItemText (item), juce::String (slotNamePrefixes[item]) + factorySlotNames[item]);
     EXPECT_EQ (shownItem (97), 2);
@@ -811,9 +801,7 @@ TEST_F (EditorMapping, SlotNameMessageRenamesOneItemOnly)
 
     // The selected slot renamed: it stays selected and shows its new name.
     Access::receive (editor, slotName (2, "WARM"));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return tonewheelModel.getItemText (2) == "FAC3 -  WARM"; },
-                                            2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return tonewheelModel.getItemText (2) == "FAC3 -  WARM"; }, 2000));
     EXPECT_EQ (shownItem (97), 2);
     EXPECT_EQ (shownText (97), "FAC3 -  WARM");
 

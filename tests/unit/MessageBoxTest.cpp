@@ -95,8 +95,7 @@ std::vector<juce::TextButton*> buttonsOf (CustomAlertWindow& box)
     for (auto* child : box.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             buttons.push_back (button);
-    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b)
-               { return a->getX() < b->getX(); });
+    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
     return buttons;
 }
 
@@ -145,20 +144,24 @@ protected:
     /** Runs an action on the message thread after a delay, unless the test has ended. */
     void after (int milliseconds, std::function<void()> action)
     {
-        juce::Timer::callAfterDelay (milliseconds, [token = std::weak_ptr<int> (alive), action]
+        juce::Timer::callAfterDelay (milliseconds,
+                                     [token = std::weak_ptr<int> (alive), action]
                                      {
-            if (! token.expired())
-                action(); });
+                                         if (! token.expired())
+                                             action();
+                                     });
     }
 
     int showSync (const juce::String& first, int firstResult, const juce::String& second, int secondResult)
     {
-        return editor->showMessageBox (title, "Overwrite the user slot?", first, firstResult, second, secondResult, nullptr);
+        return editor->showMessageBox (title, "Overwrite the user slot?", first, firstResult, second, secondResult,
+                                       nullptr);
     }
 
     int showAsync (const juce::String& message, const juce::String& button, int result)
     {
-        return editor->showMessageBox (title, message, button, result, {}, 0, &MainContentComponent::messageBoxCallback);
+        return editor->showMessageBox (title, message, button, result, {}, 0,
+                                       &MainContentComponent::messageBoxCallback);
     }
 
     /** Ends every box that a failing test leaves open, so that no modal loop holds the run. */
@@ -192,9 +195,7 @@ TEST_F (MessageBoxes, RequestReplacesTheOpenAsynchronousBox)
     EXPECT_EQ (second->getNumButtons(), 0);
 
     // The replaced box's callback reports 0 later, and the new box stays open.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! err.text().empty(); },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! err.text().empty(); }, 5000));
     runMessageLoopFor (100);
     EXPECT_EQ (err.text(), line0);
     EXPECT_EQ (frontBox(), second);
@@ -202,9 +203,7 @@ TEST_F (MessageBoxes, RequestReplacesTheOpenAsynchronousBox)
 
     editor->closeMessageBox();
     EXPECT_EQ (numberOfBoxes(), 0);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return err.text().size() > line0.size(); },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return err.text().size() > line0.size(); }, 5000));
     EXPECT_EQ (err.text(), line0 + line0);
 
     editor->closeMessageBox();   // none open: nothing happens
@@ -230,29 +229,38 @@ TEST_F (MessageBoxes, SynchronousBoxThatGoesDuringItsLoopYieldsZero)
     const Case cases[] = {
         { "closed by code", Ending::closedByCode, { "closed", "request returned 0" }, 0 },
         // The newer box is often allocated where the old one was: it must survive.
-        { "replaced by an asynchronous request", Ending::replacedByAsynchronous, { "replacement returned 0", "request returned 0" }, 1 },
-        { "replaced by a synchronous request", Ending::replacedBySynchronous, { "replacement returned 5", "request returned 0" }, 0 },
+        { "replaced by an asynchronous request",
+          Ending::replacedByAsynchronous,
+          { "replacement returned 0", "request returned 0" },
+          1 },
+        { "replaced by a synchronous request",
+          Ending::replacedBySynchronous,
+          { "replacement returned 5", "request returned 0" },
+          0 },
     };
 
     for (const auto& c : cases)
     {
         std::vector<std::string> order;
-        after (50, [&]
+        after (50,
+               [&]
                {
-            switch (c.ending)
-            {
-                case Ending::closedByCode:
-                    editor->closeMessageBox();
-                    order.push_back ("closed");
-                    break;
-                case Ending::replacedByAsynchronous:
-                    order.push_back ("replacement returned " + std::to_string (showAsync ("Sending the project...", {}, 0)));
-                    break;
-                case Ending::replacedBySynchronous:
-                    after (100, [] { deliver (frontBox(), Input::clickFirst); });
-                    order.push_back ("replacement returned " + std::to_string (showSync ("OK", 5, {}, 0)));
-                    break;
-            } });
+                   switch (c.ending)
+                   {
+                       case Ending::closedByCode:
+                           editor->closeMessageBox();
+                           order.push_back ("closed");
+                           break;
+                       case Ending::replacedByAsynchronous:
+                           order.push_back ("replacement returned "
+                                            + std::to_string (showAsync ("Sending the project...", {}, 0)));
+                           break;
+                       case Ending::replacedBySynchronous:
+                           after (100, [] { deliver (frontBox(), Input::clickFirst); });
+                           order.push_back ("replacement returned " + std::to_string (showSync ("OK", 5, {}, 0)));
+                           break;
+                   }
+               });
 
         order.push_back ("request returned " + std::to_string (showSync ("Yes", 1, "No", 0)));
         EXPECT_EQ (order, c.order) << c.name;
@@ -283,8 +291,24 @@ TEST_F (MessageBoxes, ButtonsKeysAndCloseRequests)
     };
     const Case cases[] = {
         { "only the second text", "", 1, "OK", 7, { "OK" }, { Input::escape }, Input::returnKey, 7 },
-        { "one button closed by the window system", "OK", 1, "", 0, { "OK" }, { Input::escape }, Input::closeRequest, 0 },
-        { "two buttons", "Yes", 3, "No", 4, { "Yes", "No" }, { Input::escape, Input::returnKey }, Input::clickSecond, 4 },
+        { "one button closed by the window system",
+          "OK",
+          1,
+          "",
+          0,
+          { "OK" },
+          { Input::escape },
+          Input::closeRequest,
+          0 },
+        { "two buttons",
+          "Yes",
+          3,
+          "No",
+          4,
+          { "Yes", "No" },
+          { Input::escape, Input::returnKey },
+          Input::clickSecond,
+          4 },
         { "two buttons closed by the window system", "Yes", 3, "No", 4, { "Yes", "No" }, {}, Input::closeRequest, 0 },
     };
 
@@ -292,21 +316,25 @@ TEST_F (MessageBoxes, ButtonsKeysAndCloseRequests)
     {
         std::vector<juce::String> buttonTexts;
         bool openAfterIgnoredInputs = false;
-        after (50, [&]
+        after (50,
+               [&]
                {
-            auto* box = frontBox();
-            if (box == nullptr)
-                return;
-            for (auto* button : buttonsOf (*box))
-                buttonTexts.push_back (button->getButtonText());
-            for (auto input : c.ignored)
-                deliver (box, input); });
-        after (250, [&]
+                   auto* box = frontBox();
+                   if (box == nullptr)
+                       return;
+                   for (auto* button : buttonsOf (*box))
+                       buttonTexts.push_back (button->getButtonText());
+                   for (auto input : c.ignored)
+                       deliver (box, input);
+               });
+        after (250,
+               [&]
                {
-            auto* box = frontBox();
-            openAfterIgnoredInputs = box != nullptr;
-            if (box != nullptr)
-                deliver (box, c.ending); });
+                   auto* box = frontBox();
+                   openAfterIgnoredInputs = box != nullptr;
+                   if (box != nullptr)
+                       deliver (box, c.ending);
+               });
 
         EXPECT_EQ (showSync (c.first, c.firstResult, c.second, c.secondResult), c.result) << c.name;
         EXPECT_TRUE (openAfterIgnoredInputs) << c.name;
@@ -330,9 +358,7 @@ TEST_F (MessageBoxes, BoxWithoutButtonsIgnoresEveryKeyAndCloseRequest)
     EXPECT_EQ (err.text(), "");
 
     editor->closeMessageBox();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! err.text().empty(); },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! err.text().empty(); }, 5000));
     EXPECT_EQ (err.text(), line0);
 }
 
@@ -359,9 +385,7 @@ TEST_F (MessageBoxes, AsynchronousBoxReportsHowItEnded)
         ASSERT_NE (frontBox(), nullptr) << c.name;
         deliver (frontBox(), c.input);
 
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return numberOfBoxes() == 0 && ! err.text().empty(); },
-                                          5000))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return numberOfBoxes() == 0 && ! err.text().empty(); }, 5000))
             << c.name;
         EXPECT_EQ (err.text(), c.line) << c.name;
 
@@ -389,9 +413,7 @@ TEST_F (MessageBoxes, AsynchronousBoxThatStopsShowingStaysOpenUntilItsCloseReque
     EXPECT_EQ (err.text(), "");
 
     deliver (box, Input::closeRequest);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return box == nullptr && ! err.text().empty(); },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return box == nullptr && ! err.text().empty(); }, 5000));
     EXPECT_EQ (err.text(), line0);
 }
 
@@ -400,16 +422,20 @@ TEST_F (MessageBoxes, SynchronousBoxThatStopsShowingStaysOpenUntilAnswered)
     // Ended with 0, a report would vanish unread and a question count as No.
     juce::Component::SafePointer<CustomAlertWindow> hidden;
     bool sameBoxShownAgain = false;
-    after (50, [&]
+    after (50,
+           [&]
            {
-        hidden = frontBox();
-        if (hidden != nullptr)
-            hidden->setVisible (false); });
-    after (250, [&]
+               hidden = frontBox();
+               if (hidden != nullptr)
+                   hidden->setVisible (false);
+           });
+    after (250,
+           [&]
            {
-        sameBoxShownAgain = hidden != nullptr && frontBox() == hidden.getComponent() && hidden->isShowing();
-        if (auto* box = frontBox())
-            deliver (box, Input::clickFirst); });
+               sameBoxShownAgain = hidden != nullptr && frontBox() == hidden.getComponent() && hidden->isShowing();
+               if (auto* box = frontBox())
+                   deliver (box, Input::clickFirst);
+           });
 
     EXPECT_EQ (showSync ("Yes", 3, "No", 4), 3);
     EXPECT_TRUE (sameBoxShownAgain);
@@ -441,10 +467,7 @@ TEST_F (MessageBoxes, CallbackNeverReachesADestroyedEditor)
             frontBox()->exitModalState (1);
 
         editor.reset();
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return ! err.text().empty(); },
-                                          5000))
-            << c.name;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! err.text().empty(); }, 5000)) << c.name;
         runMessageLoopFor (50);
         EXPECT_EQ (err.text(), c.line) << c.name;
         EXPECT_EQ (numberOfBoxes(), 0) << c.name;
@@ -463,9 +486,7 @@ TEST_F (MessageBoxes, CancelOfABoxReplacedBeforeItsCallbackLeavesTheNewBoxAlone)
     auto* newer = frontBox();
     ASSERT_NE (newer, nullptr);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! err.text().empty(); },
-                                      5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! err.text().empty(); }, 5000));
     runMessageLoopFor (100);
     EXPECT_EQ (err.text(), "messageBoxCallback: exit with result = 1\n");
     EXPECT_EQ (frontBox(), newer);

@@ -83,21 +83,11 @@ TEST (OrganProtocol, ByteFormTruncatesAndHoldsTheValueToADataByte)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        { 85, 2.9f, 0x00, 0x02 },
-        { 98, 1.0f, 0x0D, 0x01 },
-        { 97, 2.0f, 0x0C, 0x02 },
-        { 90, 127.0f, 0x05, 0x7F },
-        { 90, 127.9f, 0x05, 0x7F },
-        { 90, 128.0f, 0x05, 0x7F },
-        { 90, 300.0f, 0x05, 0x7F },
-        { 90, 1.0e30f, 0x05, 0x7F },
-        { 90, infinity, 0x05, 0x7F },
-        { 90, 0.99f, 0x05, 0x00 },
-        { 90, -0.5f, 0x05, 0x00 },
-        { 90, -3.0f, 0x05, 0x00 },
-        { 90, -infinity, 0x05, 0x00 },
-        { 90, nan, 0x05, 0x00 },
-        { 90, -0.0f, 0x05, 0x00 },
+        { 85, 2.9f, 0x00, 0x02 },      { 98, 1.0f, 0x0D, 0x01 },    { 97, 2.0f, 0x0C, 0x02 },
+        { 90, 127.0f, 0x05, 0x7F },    { 90, 127.9f, 0x05, 0x7F },  { 90, 128.0f, 0x05, 0x7F },
+        { 90, 300.0f, 0x05, 0x7F },    { 90, 1.0e30f, 0x05, 0x7F }, { 90, infinity, 0x05, 0x7F },
+        { 90, 0.99f, 0x05, 0x00 },     { 90, -0.5f, 0x05, 0x00 },   { 90, -3.0f, 0x05, 0x00 },
+        { 90, -infinity, 0x05, 0x00 }, { 90, nan, 0x05, 0x00 },     { 90, -0.0f, 0x05, 0x00 },
     };
     for (const auto& c : cases)
     {
@@ -217,7 +207,10 @@ protected:
     MainContentComponent editor;
     std::shared_ptr<orvane::test::SentMessages> sent = MainContentComponentTestAccess::recordOutput (editor);
 
-    void setValue (int index, float value) { MainContentComponentTestAccess::projectImage (editor).setValue (index, value); }
+    void setValue (int index, float value)
+    {
+        MainContentComponentTestAccess::projectImage (editor).setValue (index, value);
+    }
 };
 
 TEST_F (OrganMessages, EachParameterGoesOutInTheFormOfItsIndex)
@@ -267,7 +260,9 @@ TEST_F (OrganMessages, AfterTheWindowsCloseRequestNothingReachesTheOrgan)
 {
     editor.letGoOfOrgan();
 
-    MainContentComponentTestAccess::receive (editor, orvane::test::midi ({ 0xF0, 0x7D, 0x1E, 0x07, 0x05, 0x03, 0x00, 0x01, 0x02, 0x00, 0xF7 }));
+    MainContentComponentTestAccess::receive (editor,
+                                             orvane::test::midi (
+                                                 { 0xF0, 0x7D, 0x1E, 0x07, 0x05, 0x03, 0x00, 0x01, 0x02, 0x00, 0xF7 }));
     editor.sendParameter (5);
     editor.sendParameter (90);
     const auto later = MainContentComponentTestAccess::recordOutput (editor);
@@ -282,5 +277,6 @@ TEST_F (OrganMessages, AfterTheWindowsCloseRequestNothingReachesTheOrgan)
 TEST_F (OrganMessages, FloatFormOnAnyOutputSendsTheIndexLow14Bits)
 {
     MainContentComponent::sendFloatParameter (&MainContentComponentTestAccess::midiOutput (editor), 200, 0.0f);
-    EXPECT_EQ (sent->get(), (std::vector<Bytes> { { 0xF0, 0x7D, 0x1E, 0x01, 0x48, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7 } }));
+    EXPECT_EQ (sent->get(),
+               (std::vector<Bytes> { { 0xF0, 0x7D, 0x1E, 0x01, 0x48, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7 } }));
 }

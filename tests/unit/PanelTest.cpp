@@ -49,7 +49,10 @@ struct PanelTestAccess
     {
         p.setupParameterComboBox (box, 230, 140, count, items, 90);
     }
-    static void setupCaption (Panel& p, juce::Label& label, const char* text) { p.setupParameterLabel (label, 230, text); }
+    static void setupCaption (Panel& p, juce::Label& label, const char* text)
+    {
+        p.setupParameterLabel (label, 230, text);
+    }
     static juce::Image skin (const char* name) { return Panel::skinImage (name).decode(); }
 };
 
@@ -161,7 +164,9 @@ protected:
     {
         int count = 0;
         for (auto [widget, expected] : widgets)
-            if (widget->isVisible() && (dynamic_cast<juce::Slider*> (widget) != nullptr || dynamic_cast<juce::ComboBox*> (widget) != nullptr))
+            if (widget->isVisible()
+                && (dynamic_cast<juce::Slider*> (widget) != nullptr
+                    || dynamic_cast<juce::ComboBox*> (widget) != nullptr))
                 ++count;
         return count;
     }
@@ -171,8 +176,8 @@ protected:
 //==============================================================================
 TEST (SectionRows, EveryParameterWithAControlHasExactlyOneButTheChorusPair)
 {
-    const std::set<int> withoutControl { 1, 7, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 34, 36,
-                                         40, 41, 44, 46, 47, 48, 52, 54, 55, 56, 61, 70 };
+    const std::set<int> withoutControl { 1,  7,  10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22,
+                                         34, 36, 40, 41, 44, 46, 47, 48, 52, 54, 55, 56, 61, 70 };
     std::map<int, int> controls;
     for (const auto& row : sectionRows)
         if (row.hasControl())
@@ -236,7 +241,8 @@ TEST_F (PanelTest, StartsOnToneGeneratorMainWithEachDividedSectionOnItsFirstSubP
                                                     { orvane::overdriveSection, orvane::classicSubPage },
                                                     { orvane::rotarySection, orvane::commonSubPage } };
     for (const auto& info : orvane::subPageButtons)
-        EXPECT_EQ (subPageButton (info.section, info.code)->getToggleState(), onAtStart.count ({ info.section, info.code }) == 1)
+        EXPECT_EQ (subPageButton (info.section, info.code)->getToggleState(),
+                   onAtStart.count ({ info.section, info.code }) == 1)
             << info.imageStem << " of section " << info.section;
 
     EXPECT_EQ (Access::subPage (*panel, orvane::toneGeneratorSection), orvane::mainSubPage);
@@ -258,7 +264,8 @@ TEST_F (PanelTest, EverySkinImageIsLoadedAndSizesItsButton)
     int x = 242;
     for (auto* button : Access::topBar (*panel))
     {
-        EXPECT_TRUE (button->getNormalImage().isValid() && button->getOverImage().isValid() && button->getDownImage().isValid());
+        EXPECT_TRUE (button->getNormalImage().isValid() && button->getOverImage().isValid()
+                     && button->getDownImage().isValid());
         EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (x, 0, 104, 78));
         EXPECT_TRUE (button->isVisible());
         x += 104;
@@ -266,18 +273,21 @@ TEST_F (PanelTest, EverySkinImageIsLoadedAndSizesItsButton)
     for (int s = 0; s < orvane::numSections; ++s)
     {
         auto& button = Access::sectionButtons (*panel)[(size_t) s];
-        EXPECT_TRUE (button.getNormalImage().isValid() && button.getOverImage().isValid() && button.getDownImage().isValid());
+        EXPECT_TRUE (button.getNormalImage().isValid() && button.getOverImage().isValid()
+                     && button.getDownImage().isValid());
         EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (0, 78 + 40 * s, 201, 40));
         EXPECT_TRUE (button.isVisible());
 
         const auto& icon = Access::header (*panel, s).sectionIcon;
         EXPECT_EQ (icon.getImage().getBounds(), juce::Rectangle<int> (0, 0, 88, 70)) << "icon " << s;
-        EXPECT_EQ (Access::header (*panel, s).sectionTitle.getText(), juce::String (orvane::sections[(size_t) s].title));
+        EXPECT_EQ (Access::header (*panel, s).sectionTitle.getText(),
+                   juce::String (orvane::sections[(size_t) s].title));
     }
     for (const auto& info : orvane::subPageButtons)
     {
         auto* button = subPageButton (info.section, info.code);
-        EXPECT_TRUE (button->getNormalImage().isValid() && button->getOverImage().isValid() && button->getDownImage().isValid());
+        EXPECT_TRUE (button->getNormalImage().isValid() && button->getOverImage().isValid()
+                     && button->getDownImage().isValid());
         EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (info.x, 135, 85, 29));
         EXPECT_EQ (button->getRadioGroupId(), info.radioGroup);
     }
@@ -443,7 +453,8 @@ TEST_F (PanelTest, EverySliderAndSelectorIsSetUpFromItsRow)
                 ASSERT_NE (look, nullptr);
                 EXPECT_EQ (look->comboBoxFont, juce::Font ("Arial", 15.0f, juce::Font::plain));
                 EXPECT_EQ (look->popupMenuFont, juce::Font ("Arial", 15.0f, juce::Font::plain));
-                EXPECT_EQ (look->findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xFF7BB9F8));
+                EXPECT_EQ (look->findColour (juce::PopupMenu::highlightedBackgroundColourId),
+                           juce::Colour (0xFF7BB9F8));
             }
         }
     }
@@ -531,9 +542,27 @@ TEST_F (PanelTest, ShownControlsMatchTheCatalogue)
         std::vector<const char*> items;   // the Tonewheel Model items carry the slot names
     };
     const SelectorCase selectors[] = {
-        { 3, 230, "Overdrive Model", "9", 280, { "STANDARD CLASSIC", "STANDARD ROCK", "NRS CLASSIC", "NRS ROCK", "CLASSIC 1.2", "ROCK 1.2", "ANALOG", "CRUNCH" } },
-        { 4, 230, "Overdrive Model", "16", 280, { "STANDARD CLASSIC", "STANDARD ROCK", "NRS CLASSIC", "NRS ROCK", "CLASSIC 1.2", "ROCK 1.2", "ANALOG", "CRUNCH" } },
-        { 9, 230, "Tonewheel Model", "97", 280, { "FAC1 -  TONEWHEEL '30", "FAC2 -  TONEWHEEL '50", "FAC3 -  TONEWHEEL '70", "ALT1 -  TONEWHEEL BC_1936", "ALT2 -  TONEWHEEL B3_1956", "ALT3 -  TONEWHEEL A100_1961" } },
+        { 3,
+          230,
+          "Overdrive Model",
+          "9",
+          280,
+          { "STANDARD CLASSIC", "STANDARD ROCK", "NRS CLASSIC", "NRS ROCK", "CLASSIC 1.2", "ROCK 1.2", "ANALOG",
+            "CRUNCH" } },
+        { 4,
+          230,
+          "Overdrive Model",
+          "16",
+          280,
+          { "STANDARD CLASSIC", "STANDARD ROCK", "NRS CLASSIC", "NRS ROCK", "CLASSIC 1.2", "ROCK 1.2", "ANALOG",
+            "CRUNCH" } },
+        { 9,
+          230,
+          "Tonewheel Model",
+          "97",
+          280,
+          { "FAC1 -  TONEWHEEL '30", "FAC2 -  TONEWHEEL '50", "FAC3 -  TONEWHEEL '70", "ALT1 -  TONEWHEEL BC_1936",
+            "ALT2 -  TONEWHEEL B3_1956", "ALT3 -  TONEWHEEL A100_1961" } },
         { 9, 268, "Gospel Set", "85", 140, { "OFF", "ON" } },
         { 9, 296, "USB MIDI Mode", "86", 140, { "EXPANDER", "SEQUENCER" } },
         { 9, 334, "Upper Layer Mode", "87", 140, { "OFF", "ON" } },
@@ -679,10 +708,11 @@ TEST_F (PanelTest, ChorusLevelReturnsToZeroOnADoubleClick)
         slider.setValue (movedTo, juce::dontSendNotification);
         const auto centre = slider.getLocalBounds().getCentre().toFloat();
         const auto now = juce::Time::getCurrentTime();
-        slider.mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {},
-                                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                                   juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                                   juce::MouseInputSource::defaultTiltY, &slider, &slider, now, centre, now, 2, false));
+        slider.mouseDoubleClick (
+            juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {},
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                              juce::MouseInputSource::defaultTiltY, &slider, &slider, now, centre, now, 2, false));
         EXPECT_EQ (slider.getValue(), 0.0) << "from " << movedTo;
     }
 }
@@ -692,61 +722,13 @@ TEST_F (PanelTest, DoubleClickReturnsEachSliderToItsFactoryValueOnItsStep)
     // Factory row 0 as the sliders show it, snapped to each slider's step; keyed by parameter
     // (31: Chorus Mix; Chorus Level returns to 0).
     const std::map<int, double> expected {
-        { 4, 6 },
-        { 0, 0 },
-        { 2, -0.9 },
-        { 3, -10.5 },
-        { 6, 2500 },
-        { 8, 0 },
-        { 5, 100 },
-        { 76, 0 },
-        { 77, 0 },
-        { 78, 0 },
-        { 79, 0 },
-        { 80, 0 },
-        { 81, 0 },
-        { 82, 0 },
-        { 83, 0 },
-        { 84, 0 },
-        { 29, 6.86 },
-        { 39, 100 },
-        { 35, 15 },
-        { 32, 1600 },
-        { 33, 0 },
-        { 37, 1730 },
-        { 38, 8 },
-        { 31, 100 },
-        { 30, 0 },
-        { 42, 45 },
-        { 43, 400 },
-        { 45, 100 },
-        { 49, 100 },
-        { 50, 40 },
-        { 51, 380 },
-        { 53, 100 },
-        { 57, 100 },
-        { 58, -5.2 },
-        { 59, 0.2 },
-        { 64, 0 },
-        { 63, 2000 },
-        { 66, 0 },
-        { 65, 250 },
-        { 60, 90 },
-        { 62, 45 },
-        { 67, -3 },
-        { 68, -3 },
-        { 73, 0 },
-        { 72, 2000 },
-        { 75, 0 },
-        { 74, 250 },
-        { 69, 0 },
-        { 71, 0 },
-        { 23, 2.2 },
-        { 25, 90 },
-        { 24, 4 },
-        { 26, 0 },
-        { 28, 80 },
-        { 27, 5.5 },
+        { 4, 6 },     { 0, 0 },     { 2, -0.9 }, { 3, -10.5 }, { 6, 2500 },  { 8, 0 },     { 5, 100 },  { 76, 0 },
+        { 77, 0 },    { 78, 0 },    { 79, 0 },   { 80, 0 },    { 81, 0 },    { 82, 0 },    { 83, 0 },   { 84, 0 },
+        { 29, 6.86 }, { 39, 100 },  { 35, 15 },  { 32, 1600 }, { 33, 0 },    { 37, 1730 }, { 38, 8 },   { 31, 100 },
+        { 30, 0 },    { 42, 45 },   { 43, 400 }, { 45, 100 },  { 49, 100 },  { 50, 40 },   { 51, 380 }, { 53, 100 },
+        { 57, 100 },  { 58, -5.2 }, { 59, 0.2 }, { 64, 0 },    { 63, 2000 }, { 66, 0 },    { 65, 250 }, { 60, 90 },
+        { 62, 45 },   { 67, -3 },   { 68, -3 },  { 73, 0 },    { 72, 2000 }, { 75, 0 },    { 74, 250 }, { 69, 0 },
+        { 71, 0 },    { 23, 2.2 },  { 25, 90 },  { 24, 4 },    { 26, 0 },    { 28, 80 },   { 27, 5.5 },
     };
 
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -760,8 +742,8 @@ TEST_F (PanelTest, DoubleClickReturnsEachSliderToItsFactoryValueOnItsStep)
             const double want = slider == &Access::chorusLevelSlider (*panel) ? 0.0 : expected.at (parameter);
 
             slider->setValue (row.maximum, juce::dontSendNotification);
-            const juce::MouseEvent doubleClick (source, { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                slider, slider, juce::Time::getCurrentTime(), { 10.0f, 10.0f },
+            const juce::MouseEvent doubleClick (source, { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider,
+                                                slider, juce::Time::getCurrentTime(), { 10.0f, 10.0f },
                                                 juce::Time::getCurrentTime(), 2, false);
             slider->mouseDoubleClick (doubleClick);
             EXPECT_NEAR (slider->getValue(), want, 1e-9) << row.caption << " (" << parameter << ")";

@@ -43,7 +43,9 @@ TEST (ProjectFile, SavedFileOpensToTheSameImageAndReplacesAnOlderFileWhole)
     ASSERT_TRUE (file.loadFileAsData (data));
     const auto* d = static_cast<const uint8_t*> (data.getData());
     EXPECT_EQ (std::vector<uint8_t> (d, d + data.getSize()), bytesOf (saved));
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1)
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                                   "*"),
+               1)
         << "no temporary file is left beside it";
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
@@ -73,7 +75,8 @@ TEST (ProjectFile, EveryNameTheFileSystemTakesIsSavedWholeAndAlone)
     fillDistinct (saved, 1, 1);
     for (const auto& name : names)
     {
-        const auto what = juce::String (name.length()) + " letters, " + juce::String (name.getNumBytesAsUTF8()) + " bytes";
+        const auto what =
+            juce::String (name.length()) + " letters, " + juce::String (name.getNumBytesAsUTF8()) + " bytes";
         const test::TemporaryFolder folder;
         const auto file = folder.get().getChildFile (name);
         if (! writeProjectFile (saved, file))
@@ -145,15 +148,9 @@ TEST (ProjectFile, ModelWithoutAdditionalFunctionsOnEitherSideTakesOnly85Values)
         int32_t modelAfter;
     };
     const Case cases[] = {
-        { 0, 0, true, 99, 0 },
-        { 1, 2, false, 99, 2 },
-        { 2, 1, true, 99, 2 },
-        { 3, 0, false, 85, 0 },
-        { 3, 0, true, 85, 3 },
-        { 0, 3, true, 85, 0 },
-        { 0, 3, false, 85, 3 },
-        { 3, 3, true, 85, 3 },
-        { 7, 0, true, 99, 7 },
+        { 0, 0, true, 99, 0 },  { 1, 2, false, 99, 2 }, { 2, 1, true, 99, 2 },
+        { 3, 0, false, 85, 0 }, { 3, 0, true, 85, 3 },  { 0, 3, true, 85, 0 },
+        { 0, 3, false, 85, 3 }, { 3, 3, true, 85, 3 },  { 7, 0, true, 99, 7 },
     };
     for (const auto& c : cases)
     {
@@ -171,7 +168,8 @@ TEST (ProjectFile, ModelWithoutAdditionalFunctionsOnEitherSideTakesOnly85Values)
         const auto where = ::testing::Message() << "file model " << c.fileModel << ", current " << c.currentModel;
         EXPECT_EQ (projectValueCount (c.fileModel, c.currentModel), c.valuesTaken) << where;
         for (int i = 0; i < numParameters; ++i)
-            EXPECT_EQ (image.getValue (i), i < c.valuesTaken ? file.getValue (i) : factory.getValue (i)) << where << ", value " << i;
+            EXPECT_EQ (image.getValue (i), i < c.valuesTaken ? file.getValue (i) : factory.getValue (i))
+                << where << ", value " << i;
         EXPECT_EQ (image.modelIndex.load(), c.modelAfter) << where;
         EXPECT_EQ (image.hardwareRevision.load(), c.takeIdentity ? 1 : 0) << where;
     }
@@ -180,8 +178,7 @@ TEST (ProjectFile, ModelWithoutAdditionalFunctionsOnEitherSideTakesOnly85Values)
 TEST (ProjectFile, OnlyAWholeImageWithTheMagicNumberIsRead)
 {
     const auto whole = bytesOf (ProjectImage());
-    const auto prefix = [&] (size_t n)
-    { return std::vector<uint8_t> (whole.begin(), whole.begin() + (long) n); };
+    const auto prefix = [&] (size_t n) { return std::vector<uint8_t> (whole.begin(), whole.begin() + (long) n); };
     auto wrongMagic = whole;
     wrongMagic[3] = 0x28;
     auto longer = whole;
@@ -227,15 +224,8 @@ TEST (ProjectFile, ExtensionIsHopInAnyCase)
         bool accepted;
     };
     const Case cases[] = {
-        { "a.hop", true },
-        { "a.HOP", true },
-        { "a.HoP", true },
-        { "a.b.hop", true },
-        { "a.otw", false },
-        { "a", false },
-        { "a.hop.txt", false },
-        { "a.hopx", false },
-        { "a.ho", false },
+        { "a.hop", true }, { "a.HOP", true },      { "a.HoP", true },   { "a.b.hop", true }, { "a.otw", false },
+        { "a", false },    { "a.hop.txt", false }, { "a.hopx", false }, { "a.ho", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (hasProjectExtension (folder.get().getChildFile (c.name)), c.accepted) << c.name;

@@ -14,7 +14,8 @@ namespace
 {
 struct CountingWindow : public juce::DocumentWindow
 {
-    CountingWindow() : juce::DocumentWindow ("Queued events", juce::Colours::white, juce::DocumentWindow::closeButton, true)
+    CountingWindow()
+        : juce::DocumentWindow ("Queued events", juce::Colours::white, juce::DocumentWindow::closeButton, true)
     {
         setUsingNativeTitleBar (true);
         centreWithSize (300, 200);
@@ -56,9 +57,8 @@ void queueCloseRequest (juce::Component& window)
 
 bool showAndSettle (CountingWindow& window)
 {
-    const bool shown = orvane::test::runMessageLoopUntil ([&]
-                                                          { return window.getPeer() != nullptr && window.isShowing(); },
-                                                          5000);
+    const bool shown =
+        orvane::test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 5000);
     orvane::test::runMessageLoopFor (200);   // let the mapping settle
     return shown;
 }
@@ -73,9 +73,7 @@ TEST (QueuedEventDispatcher, HandsOnEventsThatWaitInTheClientLibrary)
     for (int request = 1; request <= 3; ++request)
     {
         queueCloseRequest (window);
-        EXPECT_TRUE (orvane::test::runMessageLoopUntil ([&]
-                                                        { return window.closeRequests == request; },
-                                                        3000))
+        EXPECT_TRUE (orvane::test::runMessageLoopUntil ([&] { return window.closeRequests == request; }, 3000))
             << "close request " << request << " still waits";
     }
 }

@@ -44,8 +44,9 @@ public:
 
         bool operator== (const Post& other) const
         {
-            return type == other.type && param == other.param && orvane::floatBits (value) == orvane::floatBits (other.value)
-                && slotName == other.slotName && pendingAtArrival == other.pendingAtArrival;
+            return type == other.type && param == other.param
+                && orvane::floatBits (value) == orvane::floatBits (other.value) && slotName == other.slotName
+                && pendingAtArrival == other.pendingAtArrival;
         }
     };
 
@@ -62,7 +63,8 @@ public:
 
         Post post { internal->type, internal->param };
         post.pendingAtArrival = internal->pendingAtArrival;
-        if (post.type == InternalMessage::parameterChanged && juce::isPositiveAndBelow (post.param, orvane::numParameters))
+        if (post.type == InternalMessage::parameterChanged
+            && juce::isPositiveAndBelow (post.param, orvane::numParameters))
             post.value = getProjectImage().getValue (post.param);
         if (post.type == InternalMessage::slotNameChanged)
             post.slotName = getTonewheelSlotName (post.param);
@@ -74,9 +76,7 @@ public:
     {
         endMarkerSeen = false;
         postMessage (new InternalMessage (endMarker, 0));   // queued behind every earlier post
-        EXPECT_TRUE (orvane::test::runMessageLoopUntil ([this]
-                                                        { return endMarkerSeen; },
-                                                        10000));
+        EXPECT_TRUE (orvane::test::runMessageLoopUntil ([this] { return endMarkerSeen; }, 10000));
         return std::exchange (posts, {});
     }
 
@@ -98,10 +98,12 @@ protected:
         input does, and waits until it has taken them. */
     void receive (const std::vector<Bytes>& messages)
     {
-        std::thread midiThread ([&]
-                                {
-            for (const auto& bytes : messages)
-                Access::receive (editor, midi (bytes)); });
+        std::thread midiThread (
+            [&]
+            {
+                for (const auto& bytes : messages)
+                    Access::receive (editor, midi (bytes));
+            });
         midiThread.join();
     }
 
@@ -151,10 +153,12 @@ TEST_F (Reception, OtherThanSystemExclusiveChangesNothingNotEvenTheBuffer)
         juce::MidiMessage::quarterFrame (1, 2),
     };
     const auto imageBefore = image();
-    std::thread midiThread ([&]
-                            {
-        for (const auto& message : messages)
-            Access::receive (editor, message); });
+    std::thread midiThread (
+        [&]
+        {
+            for (const auto& message : messages)
+                Access::receive (editor, message);
+        });
     midiThread.join();
 
     EXPECT_EQ (buffer(), before);
@@ -177,9 +181,9 @@ TEST_F (Reception, EverySystemExclusiveMessageIsKeptByteForByteWithoutItsEnd)
         receive (message);
         const size_t last = message.size() - 1;
         EXPECT_EQ (buffer()[0], 0x55) << hex (message);
-        EXPECT_TRUE (std::equal (message.begin() + 1, message.begin() + (long) last, buffer().begin() + 1)) << hex (message);
-        EXPECT_TRUE (std::all_of (buffer().begin() + (long) last, buffer().end(), [] (uint8_t b)
-                                  { return b == 0x55; }))
+        EXPECT_TRUE (std::equal (message.begin() + 1, message.begin() + (long) last, buffer().begin() + 1))
+            << hex (message);
+        EXPECT_TRUE (std::all_of (buffer().begin() + (long) last, buffer().end(), [] (uint8_t b) { return b == 0x55; }))
             << "the F7 and what follows are left alone: " << hex (message);
     }
 }
@@ -253,7 +257,10 @@ TEST_F (Reception, SlotNamesTakeTheirPrefixAndPostOnlyWhileNothingIsPending)
     const Case cases[] = {
         { { 0xF0, 0x7D, 0x1E, 0x09, 0x03, 0x00, 0xF7 }, noOperation, 3, "ALT1 -  " },
         { { 0xF0, 0x7D, 0x1E, 0x09, 0x00, 'W', 'H', 'E', 'E', 'L', 0x00, 0xF7 }, noOperation, 0, "FAC1 -  WHEEL" },
-        { { 0xF0, 0x7D, 0x1E, 0x09, 0x05, 'O', 'r', 'g', 0xE9, 0x00, 0xF7 }, noOperation, 5, "ALT3 -  " + juce::String (juce::CharPointer_UTF32 (latin1)) },
+        { { 0xF0, 0x7D, 0x1E, 0x09, 0x05, 'O', 'r', 'g', 0xE9, 0x00, 0xF7 },
+          noOperation,
+          5,
+          "ALT3 -  " + juce::String (juce::CharPointer_UTF32 (latin1)) },
         { { 0xF0, 0x7D, 0x1E, 0x09, 0x02, 'a', 0x00, 'b', 0xF7 }, downloadStep3, 2, "FAC3 -  a" },
     };
     for (const auto& c : cases)
@@ -292,7 +299,8 @@ TEST_F (Reception, SlotNamesForMissingSlotsOrWithoutTheirEndAreIgnored)
 TEST_F (Reception, OperationCompleteIsPostedWhileSomethingIsPending)
 {
     Access::searchGeneration (editor) = 7;
-    for (const auto pending : { noOperation, downloadStep1, downloadStep2, downloadStep3, storeOperation, resetOperation })
+    for (const auto pending :
+         { noOperation, downloadStep1, downloadStep2, downloadStep3, storeOperation, resetOperation })
     {
         setPending (pending);
         receive ({ { 0xF0, 0x7D, 0x1E, 0x05, 0xF7 }, { 0xF0, 0x7D, 0x1E, 0x05, 0x01, 0x7F, 0xF7 } });
@@ -320,20 +328,20 @@ TEST_F (Reception, EveryPostFollowsTheWriteItReports)
     // The MIDI thread streams new values while the message thread handles the posts: each
     // post must find at least the value it was made for.
     constexpr int count = 400;
-    std::thread midiThread ([this]
-                            {
-        for (int i = 1; i <= count; ++i)
+    std::thread midiThread (
+        [this]
         {
-            const juce::String text (i);
-            Bytes name = { 0xF0, 0x7D, 0x1E, 0x09, 0x04 };
-            name.insert (name.end(), text.toRawUTF8(), text.toRawUTF8() + text.length());
-            name.insert (name.end(), { 0x00, 0xF7 });
-            Access::receive (editor, midi (name));
-            Access::receive (editor, orvane::protocol::setFloatParameter (7, (float) i));
-        } });
-    EXPECT_TRUE (orvane::test::runMessageLoopUntil ([this]
-                                                    { return editor.posts.size() >= 2 * count; },
-                                                    20000));
+            for (int i = 1; i <= count; ++i)
+            {
+                const juce::String text (i);
+                Bytes name = { 0xF0, 0x7D, 0x1E, 0x09, 0x04 };
+                name.insert (name.end(), text.toRawUTF8(), text.toRawUTF8() + text.length());
+                name.insert (name.end(), { 0x00, 0xF7 });
+                Access::receive (editor, midi (name));
+                Access::receive (editor, orvane::protocol::setFloatParameter (7, (float) i));
+            }
+        });
+    EXPECT_TRUE (orvane::test::runMessageLoopUntil ([this] { return editor.posts.size() >= 2 * count; }, 20000));
     midiThread.join();
 
     const auto posts = editor.takePosts();

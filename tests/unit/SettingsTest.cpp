@@ -173,7 +173,8 @@ TEST_F (SettingsTest, APlainFileIsReadUpTo64KiBAndALargerOneIsNeitherReadNorRepl
         if (c.read)
             EXPECT_EQ (storedPair(), std::make_pair (juce::String ("4"), juce::String ("1")));
         else
-            EXPECT_TRUE (settingsFile().loadFileAsString() == paddedFile (c.size)) << c.size << " bytes: the file was replaced";
+            EXPECT_TRUE (settingsFile().loadFileAsString() == paddedFile (c.size))
+                << c.size << " bytes: the file was replaced";
     }
 }
 

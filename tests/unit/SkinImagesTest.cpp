@@ -58,10 +58,7 @@ const SkinImage skinImages[] = {
 #undef SKIN_BUTTON
 #undef SKIN_IMAGE
 
-juce::Image load (const SkinImage& entry)
-{
-    return juce::ImageCache::getFromMemory (entry.data, entry.size);
-}
+juce::Image load (const SkinImage& entry) { return juce::ImageCache::getFromMemory (entry.data, entry.size); }
 
 const SkinImage& find (const juce::String& name)
 {
@@ -72,10 +69,7 @@ const SkinImage& find (const juce::String& name)
     return skinImages[0];
 }
 
-juce::uint32 argb (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y).getARGB();
-}
+juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 
 // True when some pixel of the area lies within a small distance of the colour (opaque ink of
 // a glyph or caption; anti-aliased edges lie farther off).
@@ -92,10 +86,7 @@ bool hasInk (const juce::Image& image, juce::Colour colour, juce::Rectangle<int>
     return false;
 }
 
-bool hasInk (const juce::Image& image, juce::Colour colour)
-{
-    return hasInk (image, colour, image.getBounds());
-}
+bool hasInk (const juce::Image& image, juce::Colour colour) { return hasInk (image, colour, image.getBounds()); }
 
 const juce::Colour accentBlue { 0xFF2578E6 };
 }   // namespace
@@ -136,22 +127,10 @@ TEST (SkinImages, BackdropHasTheTopBarColumnRulesAndAHiddenTail)
         juce::uint32 colour;
     };
     const Probe probes[] = {
-        { 0, 78, 0xFFF8F8F8 },
-        { 199, 78, 0xFFF8F8F8 },
-        { 100, 684, 0xFFF8F8F8 },
-        { 200, 78, 0xFFCCCCCC },
-        { 200, 400, 0xFFCCCCCC },
-        { 200, 747, 0xFFCCCCCC },
-        { 201, 78, 0xFFFFFFFF },
-        { 1023, 684, 0xFFFFFFFF },
-        { 600, 162, 0xFFFFFFFF },
-        { 600, 164, 0xFFFFFFFF },
-        { 231, 163, 0xFFCCCCCC },
-        { 600, 163, 0xFFCCCCCC },
-        { 1009, 163, 0xFFCCCCCC },
-        { 230, 163, 0xFFFFFFFF },
-        { 1010, 163, 0xFFFFFFFF },
-        { 201, 163, 0xFFFFFFFF },
+        { 0, 78, 0xFFF8F8F8 },     { 199, 78, 0xFFF8F8F8 },  { 100, 684, 0xFFF8F8F8 },  { 200, 78, 0xFFCCCCCC },
+        { 200, 400, 0xFFCCCCCC },  { 200, 747, 0xFFCCCCCC }, { 201, 78, 0xFFFFFFFF },   { 1023, 684, 0xFFFFFFFF },
+        { 600, 162, 0xFFFFFFFF },  { 600, 164, 0xFFFFFFFF }, { 231, 163, 0xFFCCCCCC },  { 600, 163, 0xFFCCCCCC },
+        { 1009, 163, 0xFFCCCCCC }, { 230, 163, 0xFFFFFFFF }, { 1010, 163, 0xFFFFFFFF }, { 201, 163, 0xFFFFFFFF },
     };
     for (const auto& p : probes)
         EXPECT_EQ (argb (image, p.x, p.y), p.colour) << p.x << ", " << p.y;
@@ -188,8 +167,7 @@ TEST (SkinImages, ButtonStatesShowTheirGroundAndInk)
             const auto image = load (entry);
             ASSERT_TRUE (image.isValid());
             const bool down = name.endsWith ("_down");
-            const auto ground = down ? look.down : name.endsWith ("_over") ? look.over
-                                                                           : look.normal;
+            const auto ground = down ? look.down : name.endsWith ("_over") ? look.over : look.normal;
             EXPECT_EQ (argb (image, look.groundProbe.x, look.groundProbe.y), ground);
             EXPECT_EQ (hasInk (image, accentBlue, look.inkArea), down);
             EXPECT_EQ (hasInk (image, look.ink, look.inkArea), ! down);

@@ -129,9 +129,7 @@ TEST_F (SliderMouseTest, ASingleClickOpensTheValueForTypingAndReturnSendsIt)
 
     text->setText ("-3.3", true);
     window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (orvane::test::runMessageLoopUntil ([&]
-                                                    { return editorOf (pedals) == nullptr; },
-                                                    2000))
+    EXPECT_TRUE (orvane::test::runMessageLoopUntil ([&] { return editorOf (pedals) == nullptr; }, 2000))
         << "the text editor hands Return on through a posted message";
     EXPECT_NEAR (pedals.getValue(), -3.3, 1e-9);
     EXPECT_EQ (takeSentParameters(), std::vector<int> { 4 });

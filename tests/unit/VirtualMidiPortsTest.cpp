@@ -56,7 +56,10 @@ struct Peer
         return connection >= 0;
     }
 
-    void send (const Bytes& packet) const { ASSERT_EQ (::send (connection, packet.data(), packet.size(), MSG_NOSIGNAL), (ssize_t) packet.size()); }
+    void send (const Bytes& packet) const
+    {
+        ASSERT_EQ (::send (connection, packet.data(), packet.size(), MSG_NOSIGNAL), (ssize_t) packet.size());
+    }
 
     Bytes receive (int timeoutMs = 2000) const
     {
@@ -98,9 +101,7 @@ struct Recorder : juce::MidiInputCallback
 
     bool waitForCount (size_t count, int timeoutMs = 3000) const
     {
-        return test::runMessageLoopUntil ([&]
-                                          { return get().size() >= count; },
-                                          timeoutMs);
+        return test::runMessageLoopUntil ([&] { return get().size() >= count; }, timeoutMs);
     }
 
     mutable std::mutex lock;
@@ -320,8 +321,12 @@ TEST_F (VirtualMidiPortsTest, DeletionWaitsForACallbackInProgressAndNoneFollows)
     peer.send ({ 0xfa });   // queued behind the callback in progress
 
     std::atomic<bool> deleted { false };
-    std::thread deleter ([&]
-                         { input.reset(); deleted = true; });
+    std::thread deleter (
+        [&]
+        {
+            input.reset();
+            deleted = true;
+        });
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_FALSE (deleted) << "the deletion did not wait for the callback in progress";
 

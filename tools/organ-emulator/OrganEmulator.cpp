@@ -66,18 +66,17 @@ juce::String checkOneMessage (const Bytes& b)
     {
         if (b.size() < 2 || b.back() != 0xf7)
             return "System Exclusive message without its final F7";
-        if (std::any_of (b.begin() + 1, b.end() - 1, [] (uint8_t x)
-                         { return x >= 0x80; }))
+        if (std::any_of (b.begin() + 1, b.end() - 1, [] (uint8_t x) { return x >= 0x80; }))
             return "byte of 80 or above inside a System Exclusive message";
         return {};
     }
     if (b[0] == 0xf7)
         return "end of System Exclusive without its start";
     const auto length = b[0] < 0xf0 ? ((b[0] & 0xe0) == 0xc0 ? 2u : 3u)
-                                    : (b[0] == 0xf2 ? 3u : (b[0] == 0xf1 || b[0] == 0xf3) ? 2u
-                                                                                          : 1u);
-    if (b.size() != length || std::any_of (b.begin() + 1, b.end(), [] (uint8_t x)
-                                           { return x >= 0x80; }))
+                                    : (b[0] == 0xf2                         ? 3u
+                                           : (b[0] == 0xf1 || b[0] == 0xf3) ? 2u
+                                                                            : 1u);
+    if (b.size() != length || std::any_of (b.begin() + 1, b.end(), [] (uint8_t x) { return x >= 0x80; }))
         return "channel or system message of the wrong form";
     return {};
 }
@@ -99,9 +98,18 @@ float floatFromBits (uint32_t bits)
 Bytes floatParameterMessage (int index, float value)
 {
     const auto b = floatBits (value);
-    return { 0xf0, 0x7d, 0x1e, 0x01, (uint8_t) (index & 0x7f), (uint8_t) ((index >> 7) & 0x7f),
-             (uint8_t) (b & 0x7f), (uint8_t) ((b >> 7) & 0x7f), (uint8_t) ((b >> 14) & 0x7f),
-             (uint8_t) ((b >> 21) & 0x7f), (uint8_t) (b >> 28), 0xf7 };
+    return { 0xf0,
+             0x7d,
+             0x1e,
+             0x01,
+             (uint8_t) (index & 0x7f),
+             (uint8_t) ((index >> 7) & 0x7f),
+             (uint8_t) (b & 0x7f),
+             (uint8_t) ((b >> 7) & 0x7f),
+             (uint8_t) ((b >> 14) & 0x7f),
+             (uint8_t) ((b >> 21) & 0x7f),
+             (uint8_t) (b >> 28),
+             0xf7 };
 }
 
 Bytes byteParameterMessage (int index, float value)
@@ -175,8 +183,7 @@ juce::String describe (const Bytes& b)
     if (startsWith (b, { 0xf0, 0x7e }) && b.size() > 4)
     {
         if (b[3] == 0x07)
-            return b[4] == 0x01 ? "File Dump header" : b[4] == 0x02 ? "File Dump data packet"
-                                                                    : "File Dump message";
+            return b[4] == 0x01 ? "File Dump header" : b[4] == 0x02 ? "File Dump data packet" : "File Dump message";
         switch (b[3])
         {
             case 0x7f: return "ACK";
@@ -232,10 +239,8 @@ struct OrganEmulator::Impl
             const std::lock_guard<std::mutex> guard (lock);
             plugInLocked();
         }
-        ioThread = std::thread ([this]
-                                { serveConnections(); });
-        senderThread = std::thread ([this]
-                                    { sendScheduled(); });
+        ioThread = std::thread ([this] { serveConnections(); });
+        senderThread = std::thread ([this] { sendScheduled(); });
     }
 
     ~Impl()
@@ -256,7 +261,9 @@ struct OrganEmulator::Impl
 
     std::string socketPath (const PortPair& pair, bool input) const
     {
-        return options.folder.getChildFile (pair.options.name + (input ? ".in" : ".out")).getFullPathName().toStdString();
+        return options.folder.getChildFile (pair.options.name + (input ? ".in" : ".out"))
+            .getFullPathName()
+            .toStdString();
     }
 
     FdPtr listenOn (const std::string& path)
@@ -271,8 +278,7 @@ struct OrganEmulator::Impl
         // accept with nothing to wait for.
         auto socket = std::make_shared<Fd> (::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         ::unlink (path.c_str());   // a stale socket file of an earlier run
-        if (socket->fd < 0
-            || ::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
+        if (socket->fd < 0 || ::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
             || ::listen (socket->fd, 16) != 0)
         {
             anomalies.add ("cannot listen on " + juce::String (path) + ": " + juce::String (std::strerror (errno)));
@@ -395,13 +401,9 @@ struct OrganEmulator::Impl
                         break;
                     }
                     case Role::listenIn:
-                    case Role::listenOut:
-                        accept (w);
-                        break;
+                    case Role::listenOut: accept (w); break;
                     case Role::input:
-                    case Role::output:
-                        readFrom (w, buffer);
-                        break;
+                    case Role::output: readFrom (w, buffer); break;
                 }
             }
         }
@@ -441,8 +443,8 @@ struct OrganEmulator::Impl
         for (auto& pair : pairs)
         {
             acceptWaitingLocked (pair, true);
-            pair.inputs.erase (std::remove_if (pair.inputs.begin(), pair.inputs.end(), [] (const FdPtr& c)
-                                               { return hasHungUp (c->fd); }),
+            pair.inputs.erase (std::remove_if (pair.inputs.begin(), pair.inputs.end(),
+                                               [] (const FdPtr& c) { return hasHungUp (c->fd); }),
                                pair.inputs.end());
             if (! pair.inputs.empty())
                 names.add (pair.options.name);
@@ -502,7 +504,8 @@ struct OrganEmulator::Impl
 
     void handlePacket (int pairIndex, Bytes packet)
     {
-        Message message { juce::Time::getMillisecondCounterHiRes(), pairs[(size_t) pairIndex].options.name, std::move (packet), openInputs() };
+        Message message { juce::Time::getMillisecondCounterHiRes(), pairs[(size_t) pairIndex].options.name,
+                          std::move (packet), openInputs() };
         if (options.monitor)
             options.monitor (message, false);
 
@@ -581,12 +584,8 @@ struct OrganEmulator::Impl
                 answer (pairIndex, Answer::reset, m.timeMs, std::move (packets));
                 break;
             }
-            case 0x0a:
-                expectLength (m, 6);
-                break;
-            default:
-                anomalies.add ("command the organ does not take: " + toHex (b));
-                break;
+            case 0x0a: expectLength (m, 6); break;
+            default: anomalies.add ("command the organ does not take: " + toHex (b)); break;
         }
     }
 
@@ -608,7 +607,8 @@ struct OrganEmulator::Impl
         ++answered;
         const auto& id = identity;
         answer (pairIndex, isPing ? Answer::ping : Answer::identity, m.timeMs,
-                { { 0xf0, 0x7d, 0x1e, 0x07, id.protocol, id.model, id.revision, id.release, id.build1, id.build2, 0xf7 } });
+                { { 0xf0, 0x7d, 0x1e, 0x07, id.protocol, id.model, id.revision, id.release, id.build1, id.build2,
+                    0xf7 } });
     }
 
     /** Step 1 sends parameters 0..84 in float form, step 2 parameters 85..98 in byte form,
@@ -636,9 +636,7 @@ struct OrganEmulator::Impl
                 for (int s = 0; s < numSlots; ++s)
                     packets.push_back (slotNameMessage (s, slotNames[(size_t) s]));
                 break;
-            default:
-                anomalies.add ("unknown dump request: " + toHex (m.bytes));
-                return;
+            default: anomalies.add ("unknown dump request: " + toHex (m.bytes)); return;
         }
         packets.push_back (operationComplete);
         answer (pairIndex, kind, m.timeMs, std::move (packets));
@@ -697,7 +695,8 @@ struct OrganEmulator::Impl
             return;
         }
         std::copy (b.begin() + 6, b.begin() + 10, transfer.type.begin());
-        transfer.declaredLength = (uint32_t) b[10] | ((uint32_t) b[11] << 7) | ((uint32_t) b[12] << 14) | ((uint32_t) b[13] << 21);
+        transfer.declaredLength =
+            (uint32_t) b[10] | ((uint32_t) b[11] << 7) | ((uint32_t) b[12] << 14) | ((uint32_t) b[13] << 21);
         std::copy (b.begin() + 14, b.begin() + 46, transfer.name.begin());
 
         const auto& t = transfer.type;
@@ -790,8 +789,7 @@ struct OrganEmulator::Impl
         {
             unplugLocked();
             if (faults.unplug.replugAfterMs != never)
-                schedule (m.timeMs + faults.unplug.replugAfterMs, { -1, {}, [this]
-                                                                    { plugIn(); } });
+                schedule (m.timeMs + faults.unplug.replugAfterMs, { -1, {}, [this] { plugIn(); } });
             return;
         }
         answer (pairIndex, Answer::fileDumpPacket, m.timeMs, { handshake (0x7f, number) });
@@ -817,7 +815,9 @@ struct OrganEmulator::Impl
         {
             const auto slot = (size_t) (transfer.type[2] - 0x2e);   // AC1..AC3 are slots 3..5
             const auto* name = reinterpret_cast<const char*> (transfer.name.data());
-            slotNames[slot] = juce::String (name, (size_t) (std::find (transfer.name.begin(), transfer.name.end(), 0) - transfer.name.begin()));
+            slotNames[slot] = juce::String (name,
+                                            (size_t) (std::find (transfer.name.begin(), transfer.name.end(), 0)
+                                                      - transfer.name.begin()));
         }
     }
 
@@ -834,8 +834,7 @@ struct OrganEmulator::Impl
         if (faults.answerOnPort.isNotEmpty())
         {
             const auto it = std::find_if (pairs.begin(), pairs.end(),
-                                          [this] (const PortPair& p)
-                                          { return p.options.name == faults.answerOnPort; });
+                                          [this] (const PortPair& p) { return p.options.name == faults.answerOnPort; });
             pairIndex = it != pairs.end() ? (int) (it - pairs.begin()) : -1;
         }
         if (pairIndex >= 0)
@@ -1084,17 +1083,16 @@ bool OrganEmulator::waitUntil (const std::function<bool()>& condition, int timeo
         {
             guard.lock();
             // Woken by the emulator's own changes; other conditions are looked at every 5 ms.
-            impl->recordsChanged.wait_for (guard, std::chrono::milliseconds (juce::jmin<int64_t> (5, (int64_t) left + 1)),
-                                           [&]
-                                           { return impl->changeCount != seen; });
+            impl->recordsChanged.wait_for (guard,
+                                           std::chrono::milliseconds (juce::jmin<int64_t> (5, (int64_t) left + 1)),
+                                           [&] { return impl->changeCount != seen; });
         }
     }
 }
 
-bool OrganEmulator::waitForMessages (const std::function<bool (const std::vector<Message>&)>& predicate, int timeoutMs) const
+bool OrganEmulator::waitForMessages (const std::function<bool (const std::vector<Message>&)>& predicate,
+                                     int timeoutMs) const
 {
-    return waitUntil ([&]
-                      { return predicate (getReceived()); },
-                      timeoutMs);
+    return waitUntil ([&] { return predicate (getReceived()); }, timeoutMs);
 }
 }   // namespace orvane::emulator

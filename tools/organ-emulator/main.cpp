@@ -74,8 +74,8 @@ bool parseIdentity (const juce::String& text, Identity& identity)
     const auto fields = juce::StringArray::fromTokens (text, ",", "");
     if (fields.size() != 6)
         return false;
-    uint8_t* bytes[] = { &identity.protocol, &identity.model, &identity.revision,
-                         &identity.release, &identity.build1, &identity.build2 };
+    uint8_t* bytes[] = { &identity.protocol, &identity.model,  &identity.revision,
+                         &identity.release,  &identity.build1, &identity.build2 };
     for (int f = 0; f < 6; ++f)
         *bytes[f] = (uint8_t) number (fields[f]);
     return true;
@@ -84,14 +84,10 @@ bool parseIdentity (const juce::String& text, Identity& identity)
 bool parseDelay (const juce::String& option, Faults& faults)
 {
     static const std::pair<const char*, Answer> kinds[] = {
-        { "identity", Answer::identity },
-        { "ping", Answer::ping },
-        { "dump1", Answer::dumpStep1 },
-        { "dump2", Answer::dumpStep2 },
-        { "dump3", Answer::dumpStep3 },
-        { "store", Answer::store },
-        { "reset", Answer::reset },
-        { "header", Answer::fileDumpHeader },
+        { "identity", Answer::identity },     { "ping", Answer::ping },
+        { "dump1", Answer::dumpStep1 },       { "dump2", Answer::dumpStep2 },
+        { "dump3", Answer::dumpStep3 },       { "store", Answer::store },
+        { "reset", Answer::reset },           { "header", Answer::fileDumpHeader },
         { "packet", Answer::fileDumpPacket },
     };
     const auto kind = option.upToFirstOccurrenceOf ("=", false, false);
@@ -178,13 +174,14 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.parameters.push_back (parameter);
         }
         else if (arg == "--decoy")
-            options.decoys.push_back ({ value.upToLastOccurrenceOf (":silent", false, false), ! value.endsWith (":silent") });
+            options.decoys.push_back (
+                { value.upToLastOccurrenceOf (":silent", false, false), ! value.endsWith (":silent") });
         else
             return false;
     }
 
-    const auto folder = positional.size() > 0 ? positional[0]
-                                              : juce::SystemStats::getEnvironmentVariable ("ORVANE_VIRTUAL_MIDI", {});
+    const auto folder =
+        positional.size() > 0 ? positional[0] : juce::SystemStats::getEnvironmentVariable ("ORVANE_VIRTUAL_MIDI", {});
     if (folder.isEmpty() || positional.size() > 2)
         return false;
     options.folder = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
@@ -198,8 +195,8 @@ void print (const Message& m, bool sent)
     static std::mutex lineLock;   // received and sent messages are printed from two threads
     const std::lock_guard<std::mutex> guard (lineLock);
     static const auto start = m.timeMs;
-    const auto line = juce::String (m.timeMs - start, 1).paddedLeft (' ', 10) + " ms  "
-        + (sent ? "-> " : "<- ") + m.port + "  " + describe (m.bytes) + "  "
+    const auto line = juce::String (m.timeMs - start, 1).paddedLeft (' ', 10) + " ms  " + (sent ? "-> " : "<- ")
+        + m.port + "  " + describe (m.bytes) + "  "
         + (m.bytes.size() > 48 ? toHex (Bytes (m.bytes.begin(), m.bytes.begin() + 48)) + " ... ("
                    + juce::String ((int) m.bytes.size()) + " bytes)"
                                : toHex (m.bytes));
@@ -251,10 +248,13 @@ void handleCommand (const juce::String& line, OrganEmulator& organ)
         if (parsed)
             organ.setFaults (faults);
         else
-            std::cout << "usage: faults [--delay KIND=MS|never, --cancel WHEN[:K]:CODE, ... as on the command line]" << std::endl;
+            std::cout << "usage: faults [--delay KIND=MS|never, --cancel WHEN[:K]:CODE, ... as on the command line]"
+                      << std::endl;
     }
     else if (command.isNotEmpty())
-        std::cout << "commands: send HEX..., param INDEX VALUE, identity P,M,R,A,B1,B2, faults OPTION..., unplug, plug, quit" << std::endl;
+        std::cout
+            << "commands: send HEX..., param INDEX VALUE, identity P,M,R,A,B1,B2, faults OPTION..., unplug, plug, quit"
+            << std::endl;
 }
 }   // namespace
 
@@ -272,10 +272,8 @@ int main (int argc, char** argv)
     }
     options.monitor = print;
 
-    std::signal (SIGINT, [] (int)
-                 { quitRequested = 1; });
-    std::signal (SIGTERM, [] (int)
-                 { quitRequested = 1; });
+    std::signal (SIGINT, [] (int) { quitRequested = 1; });
+    std::signal (SIGTERM, [] (int) { quitRequested = 1; });
 
     OrganEmulator organ (options);
     if (! organ.isListening())
@@ -283,8 +281,8 @@ int main (int argc, char** argv)
         std::cerr << organ.getAnomalies().joinIntoString ("\n") << std::endl;
         return 1;
     }
-    std::cout << "Serving \"" << options.portName << "\" in " << options.folder.getFullPathName()
-              << " (Ctrl-C to stop)" << std::endl;
+    std::cout << "Serving \"" << options.portName << "\" in " << options.folder.getFullPathName() << " (Ctrl-C to stop)"
+              << std::endl;
 
     std::string pending;
     bool stdinOpen = true;

@@ -59,8 +59,7 @@ constexpr float heightPerEm = 2288.0f / 2048.0f;
 class Fonts
 {
 public:
-    Fonts()
-        : regular (load ("LiberationSans-Regular.ttf")), bold (load ("LiberationSans-Bold.ttf")) {}
+    Fonts() : regular (load ("LiberationSans-Regular.ttf")), bold (load ("LiberationSans-Bold.ttf")) {}
 
     bool isValid() const { return regular != nullptr && bold != nullptr; }
 
@@ -255,10 +254,7 @@ Path ellipse (float cx, float cy, float rx, float ry)
 }
 
 // The framework's arc angle of a point around a centre: clockwise from twelve o'clock.
-float arcAngle (Point<float> centre, Point<float> point)
-{
-    return std::atan2 (point.x - centre.x, centre.y - point.y);
-}
+float arcAngle (Point<float> centre, Point<float> point) { return std::atan2 (point.x - centre.x, centre.y - point.y); }
 
 Path lowerHalfEllipse (float cx, float cy, float rx, float ry)
 {
@@ -288,7 +284,9 @@ Path curve (float x0, float x1, const std::function<float (float)>& f)
 Glyph openFolderGlyph()
 {
     Glyph g;
-    g.stroke (polyline ({ { 3.0f, 18.75f }, { 3.0f, 5.25f }, { 9.0f, 5.25f }, { 10.5f, 6.75f }, { 18.75f, 6.75f }, { 18.75f, 11.25f } }, false, 1.5f));
+    g.stroke (polyline (
+        { { 3.0f, 18.75f }, { 3.0f, 5.25f }, { 9.0f, 5.25f }, { 10.5f, 6.75f }, { 18.75f, 6.75f }, { 18.75f, 11.25f } },
+        false, 1.5f));
     g.stroke (polyline ({ { 3.0f, 18.75f }, { 6.75f, 11.25f }, { 21.75f, 11.25f }, { 18.0f, 18.75f } }, true, 1.0f));
     return g;
 }
@@ -296,7 +294,8 @@ Glyph openFolderGlyph()
 Glyph floppyDiskGlyph()
 {
     Glyph g;
-    g.stroke (polyline ({ { 3.75f, 3.75f }, { 16.5f, 3.75f }, { 20.25f, 7.5f }, { 20.25f, 20.25f }, { 3.75f, 20.25f } }, true, 2.0f));
+    g.stroke (polyline ({ { 3.75f, 3.75f }, { 16.5f, 3.75f }, { 20.25f, 7.5f }, { 20.25f, 20.25f }, { 3.75f, 20.25f } },
+                        true, 2.0f));
     g.stroke (polyline ({ { 7.5f, 3.75f }, { 7.5f, 8.25f }, { 15.0f, 8.25f }, { 15.0f, 3.75f } }, false, 1.0f));
     g.stroke (polyline ({ { 6.75f, 20.25f }, { 6.75f, 13.5f }, { 17.25f, 13.5f }, { 17.25f, 20.25f } }, false, 1.0f));
     return g;
@@ -343,9 +342,7 @@ Glyph toothedWheelGlyph()
     constexpr float outer = 9.5f, root = 7.2f;
     const float pitch = MathConstants<float>::twoPi / (float) teeth;
     const auto at = [] (float radius, float angle)
-    {
-        return Point<float> (12.0f + radius * std::sin (angle), 12.0f - radius * std::cos (angle));
-    };
+    { return Point<float> (12.0f + radius * std::sin (angle), 12.0f - radius * std::cos (angle)); };
 
     Path wheel;
     wheel.startNewSubPath (at (root, -0.30f * pitch));
@@ -383,7 +380,8 @@ Glyph fadersGlyph()
 Glyph sineWaveGlyph()
 {
     Glyph g;
-    g.stroke (curve (2.0f, 22.0f, [] (float x)
+    g.stroke (curve (2.0f, 22.0f,
+                     [] (float x)
                      { return 12.0f - 7.0f * std::sin (MathConstants<float>::twoPi * (x - 2.0f) / 20.0f); }));
     return g;
 }
@@ -392,8 +390,7 @@ Glyph softClipGlyph()
 {
     Glyph g;
     g.stroke (polyline ({ { 3.0f, 3.0f }, { 3.0f, 21.0f }, { 21.0f, 21.0f } }));
-    g.stroke (curve (3.0f, 21.0f, [] (float x)
-                     { return 21.0f - 15.0f * std::tanh ((x - 3.0f) / 6.0f); }));
+    g.stroke (curve (3.0f, 21.0f, [] (float x) { return 21.0f - 15.0f * std::tanh ((x - 3.0f) / 6.0f); }));
     return g;
 }
 
@@ -419,8 +416,8 @@ Glyph hornAndDrumGlyph()
 
 Glyph cubeGlyph()
 {
-    const Point<float> top (12.0f, 2.5f), upperRight (20.0f, 7.0f), lowerRight (20.0f, 17.0f),
-        bottom (12.0f, 21.5f), lowerLeft (4.0f, 17.0f), upperLeft (4.0f, 7.0f), centre (12.0f, 11.5f);
+    const Point<float> top (12.0f, 2.5f), upperRight (20.0f, 7.0f), lowerRight (20.0f, 17.0f), bottom (12.0f, 21.5f),
+        lowerLeft (4.0f, 17.0f), upperLeft (4.0f, 7.0f), centre (12.0f, 11.5f);
     Glyph g;
     g.stroke (polyline ({ top, upperRight, lowerRight, bottom, lowerLeft, upperLeft }, true, 1.0f));
     g.stroke (polyline ({ upperLeft, centre, upperRight }));
@@ -431,8 +428,8 @@ Glyph cubeGlyph()
 // An open-ended wrench along the x axis, its jaw opening to +x, centred on the origin.
 Path wrenchOutline()
 {
-    constexpr float handleEnd = -11.0f, handleHalf = 2.0f, head = 7.0f, headRadius = 4.6f,
-                    slotHalf = 1.8f, slotBottom = head + 0.4f;
+    constexpr float handleEnd = -11.0f, handleHalf = 2.0f, head = 7.0f, headRadius = 4.6f, slotHalf = 1.8f,
+                    slotBottom = head + 0.4f;
     const Point<float> centre (head, 0.0f);
     const float junctionX = head - std::sqrt (headRadius * headRadius - handleHalf * handleHalf);
     const float slotX = head + std::sqrt (headRadius * headRadius - slotHalf * slotHalf);
@@ -457,9 +454,8 @@ Path wrenchOutline()
 Glyph toolsGlyph()
 {
     const auto screwdriverAxis = AffineTransform::rotation (MathConstants<float>::pi / 4.0f).translated (12.0f, 12.0f);
-    const auto wrenchAxis = AffineTransform::translation (-0.5f, 0.0f)
-                                .rotated (-MathConstants<float>::pi / 4.0f)
-                                .translated (12.0f, 12.0f);
+    const auto wrenchAxis =
+        AffineTransform::translation (-0.5f, 0.0f).rotated (-MathConstants<float>::pi / 4.0f).translated (12.0f, 12.0f);
 
     Path shaft = polyline ({ { -11.5f, 0.0f }, { 2.0f, 0.0f } });
     Path handle = roundedRect (2.0f, -2.8f, 10.0f, 5.6f, 2.2f);
@@ -545,7 +541,9 @@ Image subPageTabImage (const Fonts& fonts, const String& caption, State state)
     g.fillAll (Palette::white);
 
     // Outline on pixel centres so that the straight edges stay one pixel sharp.
-    Path tab = polyline ({ { 0.5f, height - 0.5f }, { 0.5f + slant, 0.5f }, { width - 0.5f, 0.5f }, { width - 0.5f, height - 0.5f } }, true);
+    Path tab = polyline (
+        { { 0.5f, height - 0.5f }, { 0.5f + slant, 0.5f }, { width - 0.5f, 0.5f }, { width - 0.5f, height - 0.5f } },
+        true);
     g.setColour (state == State::normal ? Palette::column : Palette::highlight);
     g.fillPath (tab);
     g.setColour (Palette::rule);
@@ -596,12 +594,9 @@ struct TopBarItem
     Glyph (*glyph)();
 };
 const TopBarItem topBarItems[] = {
-    { "open", "OPEN", openFolderGlyph },
-    { "save", "SAVE", floppyDiskGlyph },
-    { "connect", "CONNECT", connectGlyph },
-    { "store", "STORE", discStackGlyph },
-    { "reset", "RESET", returnArrowGlyph },
-    { "tonewheel", "TONEWHEEL", toothedWheelGlyph },
+    { "open", "OPEN", openFolderGlyph },    { "save", "SAVE", floppyDiskGlyph },
+    { "connect", "CONNECT", connectGlyph }, { "store", "STORE", discStackGlyph },
+    { "reset", "RESET", returnArrowGlyph }, { "tonewheel", "TONEWHEEL", toothedWheelGlyph },
 };
 
 struct SectionItem

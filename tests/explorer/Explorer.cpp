@@ -409,6 +409,7 @@ private:
                 delivered.push_back ({ now(), false, b });
             });
         Access::messageBoxOpened (*editor) = [this] (CustomAlertWindow& box) { boxOpened (box); };
+        Access::uploadMenu (*editor).setLookAndFeel (&menuWatch);
         Access::connectButton (*editor).addListener (this);
     }
 
@@ -1386,7 +1387,7 @@ private:
     {
         const auto& t = *trial;
         if (t.name == "try-tonewheel")
-            return menuOpen();
+            return menuOpen() || menuWatch.shownAt >= t.actedAt;
         if (t.name == "try-reset")
         {
             auto* record = openBox() != nullptr ? recordOf (openBox()) : nullptr;
@@ -1431,7 +1432,10 @@ private:
     {
         auto& t = *trial;
         if (t.name == "try-tonewheel")
-            juce::ModalComponentManager::getInstance()->getModalComponent (0)->exitModalState (0);
+        {
+            if (menuOpen())   // the framework may have dismissed it already
+                juce::ModalComponentManager::getInstance()->getModalComponent (0)->exitModalState (0);
+        }
         else if (t.name == "try-reset")
             pressButton (*openBox(), 1);
         else if (t.name == "try-open" || t.name == "try-save")
@@ -2064,6 +2068,19 @@ private:
     emulator::Faults faults;
     emulator::Identity identity;
     std::unique_ptr<emulator::OrganEmulator> organ;
+    /** Notes when the slot menu's window is made. The explorer's editor has no window of its
+        own, so its process is not always the foreground one, which a real click makes it: the
+        framework then dismisses the menu within milliseconds, before a step could see it open. */
+    struct MenuWatch : juce::LookAndFeel_V3
+    {
+        void preparePopupMenuWindow (juce::Component& window) override
+        {
+            juce::LookAndFeel_V3::preparePopupMenuWindow (window);
+            shownAt = now();
+        }
+
+        double shownAt = -1;
+    } menuWatch;
     std::unique_ptr<MainContentComponent> editor;
     std::atomic<MainContentComponent*> watchedEditor { nullptr };   // for the sending threads
 

@@ -95,6 +95,10 @@ const FoundOrder foundOrders[] = {
     { "timeout-after-cancel", "hold-send connect await-held press",
       "the player's Cancel of the search came while the input thread was accepting the organ's reply: it stopped the "
       "receive time-out before the acceptance started it, which then reported a failure on a panel left idle" },
+    { "tonewheel-opens-menu", "connect hide tonewheel try-tonewheel",
+      "the explorer's own fault: the hidden search box took the process's focus with it, and the framework dismissed "
+      "the slot menu of the background process before a step could see it open; the menu's window is now noted as "
+      "it is made" },
 };
 }   // namespace
 
